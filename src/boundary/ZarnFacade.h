@@ -69,6 +69,9 @@ class ZarnFacade : public TamberloInterface {
   void runConfigurationChecks();
   bool checkFileOpens(const std::string& path, const char* missingMessage);
   bool failQueryWithoutURL();
+  bool failInvalidPageSize(int32_t pageSize);
+  // Records the exception being handled as the error state and reports it.
+  void recordQueryFailure(const char* unknownMessage);
 
   const EnvironmentConfiguration configuration_;
   ErrorInfo errorInfo_;

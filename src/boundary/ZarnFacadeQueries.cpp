@@ -1,11 +1,12 @@
 // The facade's query operations: checks before the client, the guarded region that
 // runs the client's query, and the mapping of its failures to the error state.
-#include <stdexcept>
 #include <string>
 
 #include "boundary/ProcessState.h"
 #include "boundary/QueryFailure.h"
 #include "boundary/ZarnFacade.h"
+#include "webservices/EntitlementOrderClient.h"
+#include "webservices/ManageDeviceClient.h"
 
 namespace RYX {
 
@@ -23,23 +24,36 @@ bool ZarnFacade::failQueryWithoutURL() {
   return true;
 }
 
+bool ZarnFacade::failInvalidPageSize(int32_t pageSize) {
+  // The clients divide by the page size and send it as the batch size.
+  if (pageSize >= 1) return false;
+  errorInfo_.set(GeneralFailure,
+                 "Invalid page size " + std::to_string(pageSize) + ": it must be at least 1", 0);
+  reportError(nullptr);
+  return true;
+}
+
+void ZarnFacade::recordQueryFailure(const char* unknownMessage) {
+  const QueryFailure failure = classifyQueryFailure(std::current_exception(), unknownMessage);
+  errorInfo_.set(failure.kind, failure.message, 0);
+  reportError(nullptr);
+}
+
 const std::list<EntitlementDetail>& ZarnFacade::getEntitlementDetails(
     const std::string& entitlementId, int32_t pageSize) {
   logDebug("Started getting entitlement details");
   errorInfo_.clear();
   entitlementDetails_.clear();
-  if (failQueryWithoutURL()) return entitlementDetails_;
+  if (failQueryWithoutURL() || failInvalidPageSize(pageSize)) return entitlementDetails_;
   const std::string endpoint = configuration_.backOfficeURL + EntitlementOrderServicePath;
   try {
-    (void)entitlementId;
-    (void)pageSize;
-    (void)endpoint;
-    throw std::logic_error("The entitlement details query is not available yet");
+    EntitlementOrderClient client(configuration_, endpoint, globalLogger);
+    std::list<EntitlementDetail> records = client.queryEntitlementDetails(entitlementId, pageSize);
+    entitlementDetails_.splice(entitlementDetails_.end(), records);
+    logDebug(entitlementDetails_.empty() ? "No entitlement details returned"
+                                         : "Entitlement details returned successfully");
   } catch (...) {
-    QueryFailure failure = classifyQueryFailure(std::current_exception(),
-                                                "Unknown failure during getting entitlement details");
-    errorInfo_.set(failure.kind, failure.message, 0);
-    reportError(nullptr);
+    recordQueryFailure("Unknown failure during getting entitlement details");
   }
   return entitlementDetails_;
 }
@@ -58,18 +72,16 @@ const std::list<DeviceRecord>& ZarnFacade::getDevices(const std::string& activat
   devices_.clear();
   if (failQueryWithoutURL()) return devices_;
   if (!deviceId.empty() && !validateHostname(deviceId)) return devices_;
+  if (failInvalidPageSize(pageSize)) return devices_;
   const std::string endpoint = configuration_.backOfficeURL + ManageDeviceServicePath;
   try {
     logDebug("Create manage device client object");
-    (void)activationId;
-    (void)pageSize;
-    (void)endpoint;
-    throw std::logic_error("The devices query is not available yet");
+    ManageDeviceClient client(configuration_, endpoint, globalLogger);
+    std::list<DeviceRecord> records = client.queryDevices(activationId, deviceId, pageSize);
+    devices_.splice(devices_.end(), records);
+    if (devices_.empty()) logDebug("DeviceID list is empty");
   } catch (...) {
-    QueryFailure failure = classifyQueryFailure(std::current_exception(),
-                                                "Unknown failure during getting devices query");
-    errorInfo_.set(failure.kind, failure.message, 0);
-    reportError(nullptr);
+    recordQueryFailure("Unknown failure during getting devices query");
   }
   logDebug("Finished get devices query");
   return devices_;

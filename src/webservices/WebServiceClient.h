@@ -1,0 +1,239 @@
+// The client template over a generated SOAP proxy: it configures a fresh SOAP context
+// for one query (receive timeout, TLS, HTTP proxy with Basic or Digest) and runs every
+// call of that query through runQuery.
+#ifndef RYX_WEBSERVICES_WEBSERVICECLIENT_H_
+#define RYX_WEBSERVICES_WEBSERVICECLIENT_H_
+
+#include <stdsoap2.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "boundary/LoggerStub.h"
+#include "ryx/logger.h"
+#include "ryx/ryx.h"
+#include "webservices/ConnectAuthorizationFilter.h"
+#include "webservices/DecimalPrefix.h"
+#include "webservices/DigestAuth.h"
+#include "webservices/Exceptions.h"
+#include "webservices/RuntimeAdjustments.h"
+
+namespace RYX {
+
+// Receive timeout, in seconds, when the configuration gives none.
+constexpr int DefaultReceiveTimeout = 60;
+
+template <class Proxy>
+class WebServiceClient {
+ public:
+  // Creates its own proxy and applies the configuration to it. Throws
+  // WebServiceClientError (BadMemoryAllocation, SslAuthorizationError).
+  WebServiceClient(const EnvironmentConfiguration& configuration, const std::string& endpoint,
+                   LoggerInterface* logger)
+      : givenLogger_(logger) {
+    this->logger()->logDebug("Web service initialization started");
+    ownedProxy_.reset(new (std::nothrow) Proxy());
+    if (!ownedProxy_) throw WebServiceClientError(BadMemoryAllocation);
+    proxy_ = ownedProxy_.get();
+    prepareContext();
+    initialize(configuration, endpoint);
+  }
+
+  // Uses a proxy that the caller keeps owning and that must outlive the client.
+  // Throws WebServiceClientError (ServiceMockMissing, SslAuthorizationError).
+  WebServiceClient(const EnvironmentConfiguration& configuration, const std::string& endpoint,
+                   LoggerInterface* logger, Proxy* proxy)
+      : givenLogger_(logger) {
+    this->logger()->logDebug("Web service initialization started");
+    if (proxy == nullptr) throw WebServiceClientError(ServiceMockMissing);
+    proxy_ = proxy;
+    prepareContext();
+    initialize(configuration, endpoint);
+  }
+
+  WebServiceClient(const WebServiceClient&) = delete;
+  WebServiceClient& operator=(const WebServiceClient&) = delete;
+
+  // Returns the given logger, or the stub that drops every line; never null.
+  virtual LoggerInterface* logger() {
+    return givenLogger_ != nullptr ? givenLogger_ : &stubLogger_;
+  }
+
+  virtual ~WebServiceClient() {
+    logger()->logDebug("Destroying web service client");
+    proxy_->destroy();
+    ownedProxy_.reset();
+    logger()->logDebug("Web service client destroyed");
+  }
+
+  virtual const std::string& endpoint() const { return endpoint_; }
+  virtual const std::string& userName() const { return userName_; }
+  virtual const std::string& password() const { return password_; }
+  virtual const std::string& caCertificate() const { return caCertificate_; }
+  virtual const std::string& clientCertificate() const { return clientCertificate_; }
+  virtual const std::string& passphrase() const { return passphrase_; }
+  virtual int32_t sslType() const { return sslType_; }
+  virtual bool proxyEnabled() const { return useProxy_; }
+
+  virtual void setProxySettings(const ProxySettings& settings, bool enabled) {
+    proxySettings_ = settings;
+    setProxy(enabled);
+  }
+
+  // Stores the four values and sets TLS up on the context. Throws
+  // WebServiceClientError(SslAuthorizationError) when the set-up fails.
+  virtual void setSsl(int32_t type, const std::string& clientCertificate,
+                      const std::string& passphrase, const std::string& caCertificate) {
+    caCertificate_ = caCertificate;
+    clientCertificate_ = clientCertificate;
+    passphrase_ = passphrase;
+    sslType_ = type;
+    if (type == NoSsl) return;
+
+    unsigned short flags = SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION;
+    const char* keyFile = nullptr;
+    const char* keyPassword = nullptr;
+    const char* caFile = nullptr;
+    if (type == SslServerAuthentication || type == SslMutualAuthentication) {
+      // The back office is verified against the configured CA only, not also against
+      // the default trust store.
+      flags |= SOAP_SSL_NO_DEFAULT_CA_PATH;
+      caFile = caCertificate_.c_str();
+    }
+    if (type == SslServerAuthentication) {
+      logger()->logDebug("Configure server SSL authentication");
+    } else if (type == SslMutualAuthentication) {
+      logger()->logDebug("Configure mutual SSL authentication");
+      flags |= SOAP_SSL_REQUIRE_CLIENT_AUTHENTICATION;
+      keyFile = clientCertificate_.c_str();
+      // An empty password (never none) makes OpenSSL refuse an encrypted key at once
+      // instead of asking for its passphrase on a terminal.
+      keyPassword = passphrase_.c_str();
+    }
+    if (soap_ssl_client_context(proxy_, flags, keyFile, keyPassword, caFile, nullptr, nullptr) !=
+        SOAP_OK) {
+      throw WebServiceClientError(SslAuthorizationError);
+    }
+    logger()->logDebug("SSL connection configured");
+  }
+
+  virtual void setEndpoint(const std::string& endpoint) {
+    endpoint_ = endpoint;
+    logger()->logDebug("Service endpoint set");
+  }
+
+  virtual void setUserName(const std::string& userName) {
+    userName_ = userName;
+    logger()->logDebug("User name set");
+  }
+
+  virtual void setPassword(const std::string& password) {
+    password_ = password;
+    logger()->logDebug("User password set");
+  }
+
+  // Applies the HTTP proxy of proxySettings to the context, or clears it.
+  virtual void setProxy(bool enabled) {
+    useProxy_ = enabled;
+    if (!enabled) {
+      logger()->logDebug("Connection via proxy is disabled");
+      proxy_->proxy_host = nullptr;
+      proxy_->proxy_port = 0;
+      proxy_->proxy_userid = nullptr;
+      proxy_->proxy_passwd = nullptr;
+      return;
+    }
+    logger()->logDebug("Set proxy server");
+    proxy_->proxy_host = proxySettings_.host.c_str();
+    proxy_->proxy_port = decimalPrefix(proxySettings_.getPort());
+    proxy_->proxy_userid = proxySettings_.userName.c_str();
+    proxy_->proxy_passwd = proxySettings_.password.c_str();
+    // The CONNECT request of an https endpoint carries no "Authorization" line: the
+    // filter registered with the context drops it (prepareContext).
+    if (proxySettings_.authenticationScheme == "Digest") {
+      soap_register_plugin_arg(proxy_, digest_auth_plugin, nullptr);
+    }
+  }
+
+  virtual void setLogger(LoggerInterface* logger) { givenLogger_ = logger; }
+
+  virtual void initialize(const EnvironmentConfiguration& configuration,
+                          const std::string& endpoint) {
+    useProxy_ = false;
+    proxy_->recv_timeout =
+        configuration.timeout > 0 ? configuration.timeout : DefaultReceiveTimeout;
+    setEndpoint(endpoint);
+    setUserName(configuration.userName);
+    setPassword(configuration.password);
+    setSsl(configuration.sslType, configuration.clientCertificate, configuration.passphrase,
+           configuration.caCertificate);
+    setProxySettings(configuration.proxySettings, configuration.proxySettings.enabled);
+    logger()->logDebug("Initialize SSL");
+    soap_ssl_init();
+    logger()->logDebug("Web service client initialized");
+  }
+
+  // Sends one call: endpoint and back-office credentials go on the context first; a
+  // 407 while the proxy scheme is "Digest" is answered with exactly one repeated call
+  // carrying the Digest answer. Returns the call's result (SOAP_OK on success).
+  // Throws WebServiceClientError(WrongEndpoint) when the endpoint is empty.
+  template <class Request, class Response>
+  int runQuery(int (Proxy::*operation)(Request*, Response&), Request* request,
+               Response& response) {
+    if (endpoint_.empty()) throw WebServiceClientError(WrongEndpoint);
+    proxy_->soap_endpoint = endpoint_.c_str();
+    putCredentials();
+    logger()->logDebug("Run query");
+    int result = (proxy_->*operation)(request, response);
+    if (result == 407 && proxySettings_.authenticationScheme == "Digest") {
+      logger()->logDebug("Wrong proxy authorization. Try connect with digest proxy authorization");
+      DigestAuthInfo info{};
+      digest_auth_proxy_save(proxy_, &info, proxy_->authrealm, proxySettings_.userName.c_str(),
+                             proxySettings_.password.c_str());
+      // Parsing the 407 answer cleared them.
+      putCredentials();
+      logger()->logDebug("Run query again");
+      result = (proxy_->*operation)(request, response);
+      logger()->logDebug("Release authorization data");
+      digest_auth_proxy_release(proxy_, &info);
+    }
+    return result;
+  }
+
+ protected:
+  Proxy* proxy() { return proxy_; }
+
+ private:
+  // Every context gets the runtime adjustments first, then the filter that keeps the
+  // back-office credentials off a CONNECT; the digest hook may follow in setProxy.
+  void prepareContext() {
+    registerRuntimeAdjustments(proxy_);
+    registerConnectAuthorizationFilter(proxy_);
+  }
+
+  // The runtime clears userid and passwd whenever it parses a response.
+  void putCredentials() {
+    proxy_->userid = userName_.c_str();
+    proxy_->passwd = password_.c_str();
+  }
+
+  Proxy* proxy_ = nullptr;
+  std::unique_ptr<Proxy> ownedProxy_;
+  ProxySettings proxySettings_;
+  bool useProxy_ = false;
+  std::string endpoint_;
+  std::string userName_;
+  std::string password_;
+  std::string caCertificate_;
+  std::string clientCertificate_;
+  std::string passphrase_;
+  int32_t sslType_ = NoSsl;
+  LoggerInterface* givenLogger_;
+  LoggerStub stubLogger_;
+};
+
+}  // namespace RYX
+
+#endif  // RYX_WEBSERVICES_WEBSERVICECLIENT_H_
