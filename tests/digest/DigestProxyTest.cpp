@@ -1,5 +1,4 @@
 // The hook on a real gSOAP context against the scripted server acting as an HTTP proxy.
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -134,7 +133,8 @@ TEST_F(DigestThroughProxy, RepeatedCallCarriesTheAnswer) {
   ASSERT_TRUE(request.hasHeader("Proxy-Authorization"));
   const std::string value = request.header("Proxy-Authorization");
   const std::string cnonce = digestField(value, "cnonce");
-  EXPECT_TRUE(std::regex_match(cnonce, std::regex("[0-9a-f]{20}"))) << cnonce;
+  EXPECT_EQ(cnonce.size(), 20u);
+  EXPECT_EQ(cnonce.find_first_not_of("0123456789abcdef"), std::string::npos) << cnonce;
   const std::string expected = "Digest realm=\"proxy@ryx\", username=\"puser\", nonce=\"f00dcafe\", uri=\"" +
                                std::string(Path) + "\", nc=00000001, cnonce=\"" + cnonce + "\", response=\"" +
                                expectedResponse("POST", Path, "auth", cnonce) +

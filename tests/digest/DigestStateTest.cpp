@@ -70,7 +70,6 @@ int previousParse(struct soap*) { return SOAP_OK; }
 
 TEST(DigestWithoutData, HooksFailAndSaveReleaseLeaveEverything) {
   struct soap* soap = soap_new();
-  soap->fposthdr = forwardLine;
   char byte = 'x';
   EXPECT_EQ(RYX::digest_auth_post_header(soap, "Proxy-Authorization", "Basic x"), SOAP_PLUGIN_ERROR);
   EXPECT_EQ(RYX::digest_auth_parse(soap), SOAP_PLUGIN_ERROR);

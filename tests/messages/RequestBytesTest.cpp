@@ -1,4 +1,5 @@
 // The bytes the four operations put on the wire.
+#include <ostream>
 #include <string>
 
 #include "messages/MessageFixture.h"
@@ -16,7 +17,7 @@ const char kEnvelopeStart[] =
     " xmlns:ns1=\"" SOAP_NAMESPACE_OF_ns1 "\""
     " xmlns:ns2=\"" SOAP_NAMESPACE_OF_ns2 "\">"
     "<SOAP-ENV:Body>";
-const char kEnvelopeEnd[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
+const char kEnvelopeEnd[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>\r\n";
 
 std::string envelope(const std::string& body) { return kEnvelopeStart + body + kEnvelopeEnd; }
 
@@ -227,6 +228,8 @@ struct Escaping {
   std::string written;  // bytes between <ns1:value> and </ns1:value>
 };
 
+void PrintTo(const Escaping& c, std::ostream* os) { *os << c.name; }
+
 class EscapingTest : public RequestBytesTest, public ::testing::WithParamInterface<Escaping> {};
 
 TEST_P(EscapingTest, ValueGoesOutEscapedAsUtf8) {
@@ -235,14 +238,21 @@ TEST_P(EscapingTest, ValueGoesOutEscapedAsUtf8) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, EscapingTest,
-    ::testing::Values(Escaping{"Empty", "", ""},
-                      Escaping{"Ampersand", "a&b", "a&amp;b"},
+    ::testing::Values(Escaping{"Ampersand", "a&b", "a&amp;b"},
                       Escaping{"AngleBrackets", "<id>", "&lt;id&gt;"},
                       Escaping{"CarriageReturn", "a\rb", "a&#xD;b"},
                       Escaping{"TabAndQuoteStay", "a\t\"b\"", "a\t\"b\""},
                       Escaping{"LatinSmallEAcute", "caf\xE9", "caf\xC3\xA9"},
                       Escaping{"HighestByte", "\xFF", "\xC3\xBF"}),
     [](const ::testing::TestParamInfo<Escaping>& info) { return info.param.name; });
+
+TEST_F(RequestBytesTest, EmptyIdentifierGoesOutAsAnEmptyValue) {
+  sentValue("");
+  EXPECT_EQ(envelope("<ns1:getEntitlementCountRequest><ns1:queryParams><ns1:entitlementId><ns1:value/>"
+                     "<ns1:searchType>EQUALS</ns1:searchType></ns1:entitlementId></ns1:queryParams>"
+                     "</ns1:getEntitlementCountRequest>"),
+            onlyRequest().body);
+}
 
 // The runtime writes a line feed raw and the C1 range as character references; what counts is
 // that the XML text is the value taken as Latin-1.

@@ -14,10 +14,14 @@ constexpr const char* kApache = "/usr/sbin/apache2";
 constexpr const char* kModules = "/usr/lib/apache2/modules";
 
 const char* const kModuleList[][2] = {
-    {"mpm_event_module", "mod_mpm_event.so"},     {"authn_core_module", "mod_authn_core.so"},
-    {"authn_file_module", "mod_authn_file.so"},   {"authz_core_module", "mod_authz_core.so"},
-    {"authz_user_module", "mod_authz_user.so"},   {"auth_digest_module", "mod_auth_digest.so"},
-    {"proxy_module", "mod_proxy.so"},             {"proxy_http_module", "mod_proxy_http.so"},
+    {"mpm_event_module", "mod_mpm_event.so"},
+    {"authn_core_module", "mod_authn_core.so"},
+    {"authn_file_module", "mod_authn_file.so"},
+    {"authz_core_module", "mod_authz_core.so"},
+    {"authz_user_module", "mod_authz_user.so"},
+    {"auth_digest_module", "mod_auth_digest.so"},
+    {"proxy_module", "mod_proxy.so"},
+    {"proxy_http_module", "mod_proxy_http.so"},
     {"proxy_connect_module", "mod_proxy_connect.so"},
 };
 
@@ -29,7 +33,8 @@ std::string config(const std::string& d, int port) {
   c += "DefaultRuntimeDir " + d + "\nMutex file:" + d + " default\n";
   // As root apache serves from children running as www-data (who can read the folder).
   if (::geteuid() == 0) c += "User www-data\nGroup www-data\n";
-  for (const auto& m : kModuleList) c += std::string("LoadModule ") + m[0] + " " + kModules + "/" + m[1] + "\n";
+  for (const auto& m : kModuleList)
+    c += std::string("LoadModule ") + m[0] + " " + kModules + "/" + m[1] + "\n";
   c += "StartServers 1\nServerLimit 1\nThreadsPerChild 32\nMaxRequestWorkers 32\n";
   c += "MinSpareThreads 1\nMaxSpareThreads 32\n";
   c += "LogFormat \"%h %u \\\"%r\\\" %>s\" brief\nCustomLog " + d + "/access.log brief\n";
@@ -52,7 +57,8 @@ ApacheDigestProxy::ApacheDigestProxy() : dir_("ryx-apache") {
   for (const auto& m : kModuleList) {
     const std::string path = std::string(kModules) + "/" + m[1];
     if (::access(path.c_str(), R_OK) != 0) {
-      throw std::runtime_error(path + " is not installed (Debian package apache2): run scripts/install-deps");
+      throw std::runtime_error(
+          path + " is not installed (Debian package apache2): run scripts/install-deps");
     }
   }
   // The children (www-data when started as root) read the password file.

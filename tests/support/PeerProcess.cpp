@@ -34,7 +34,8 @@ bool accepts(int port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  const bool ok =
+      fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   if (fd >= 0) ::close(fd);
   return ok;
 }
@@ -87,8 +88,10 @@ bool waitUntilAccepting(int port, std::chrono::milliseconds timeout, pid_t pid) 
 
 TempDir::TempDir(const std::string& prefix) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-  if (::mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("TempDir: mkdtemp failed for " + pattern);
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (::mkdtemp(&pattern[0]) == nullptr)
+    throw std::runtime_error("TempDir: mkdtemp failed for " + pattern);
   path_ = pattern;
 }
 
@@ -124,7 +127,8 @@ PeerProcess::PeerProcess(Launch launch) : launch_(std::move(launch)) {
     const std::string entry = *e;
     bool overridden = false;
     for (const auto& extra : launch_.extraEnv) {
-      overridden = overridden || extra.substr(0, extra.find('=') + 1) == entry.substr(0, entry.find('=') + 1);
+      overridden = overridden ||
+                   extra.substr(0, extra.find('=') + 1) == entry.substr(0, entry.find('=') + 1);
     }
     if (!overridden) env.push_back(entry);
   }
@@ -138,19 +142,22 @@ PeerProcess::PeerProcess(Launch launch) : launch_(std::move(launch)) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, launch_.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, launch_.outputFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   const int error = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
-    throw std::runtime_error(launch_.name + ": cannot start " + launch_.argv[0] + ": " + std::strerror(error));
+    throw std::runtime_error(launch_.name + ": cannot start " + launch_.argv[0] + ": " +
+                             std::strerror(error));
   }
   if (waitUntilAccepting(launch_.port, kDeadline, pid_)) return;
   const bool early = ended(pid_);
   dump();
   stop();
-  const std::string what = launch_.name + (early ? " exited before it accepted connections on 127.0.0.1:"
-                                                 : " did not accept connections within 15 s on 127.0.0.1:") +
+  const std::string what = launch_.name +
+                           (early ? " exited before it accepted connections on 127.0.0.1:"
+                                  : " did not accept connections within 15 s on 127.0.0.1:") +
                            std::to_string(launch_.port) + " (configuration and logs above)";
   if (early) throw ExitedEarly(what);
   throw std::runtime_error(what);

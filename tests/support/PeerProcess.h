@@ -42,13 +42,13 @@ void requireExecutable(const std::string& path, const std::string& package);
 class PeerProcess {
  public:
   struct Launch {
-    std::string name;                       // for messages, e.g. "squid"
-    std::vector<std::string> argv;          // argv[0] is the program's path
-    std::vector<std::string> extraEnv;      // "NAME=value", added to the current environment
-    std::string outputFile;                 // receives stdout and stderr
-    std::vector<std::string> filesToDump;   // configuration and logs, shown on failure
-    int port = 0;                           // ready once 127.0.0.1:port accepts
-    int stopSignal = 15;                    // SIGTERM unless the program wants another
+    std::string name;                      // for messages, e.g. "squid"
+    std::vector<std::string> argv;         // argv[0] is the program's path
+    std::vector<std::string> extraEnv;     // "NAME=value", added to the current environment
+    std::string outputFile;                // receives stdout and stderr
+    std::vector<std::string> filesToDump;  // configuration and logs, shown on failure
+    int port = 0;                          // ready once 127.0.0.1:port accepts
+    int stopSignal = 15;                   // SIGTERM unless the program wants another
   };
 
   // Starts the program and waits up to 15 s until it accepts connections. When it exits first

@@ -33,11 +33,13 @@ std::string tlsExchange(int fd, const std::string& caFile, const std::string& cl
   SSL_set_fd(ssl, fd);
   SSL_set1_host(ssl, "127.0.0.1");
   std::string answer = "TLS error";
-  if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), static_cast<int>(request.size())) > 0) {
+  if (SSL_connect(ssl) == 1 &&
+      SSL_write(ssl, request.data(), static_cast<int>(request.size())) > 0) {
     answer.clear();
     char buffer[4096];
     int n;
-    while ((n = SSL_read(ssl, buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+    while ((n = SSL_read(ssl, buffer, sizeof buffer)) > 0)
+      answer.append(buffer, static_cast<std::size_t>(n));
   }
   SSL_free(ssl);
   SSL_CTX_free(ctx);
@@ -68,34 +70,40 @@ std::string param(const std::string& challenge, const std::string& name) {
   return challenge.substr(at, challenge.find_first_of(", ", at) - at);
 }
 
-std::string digestCredentials(const std::string& challenge, const std::string& user, const std::string& password,
-                              const std::string& method, const std::string& uri) {
+std::string digestCredentials(const std::string& challenge, const std::string& user,
+                              const std::string& password, const std::string& method,
+                              const std::string& uri) {
   const std::string realm = param(challenge, "realm"), nonce = param(challenge, "nonce");
   const std::string cnonce = "0a4f113b", nc = "00000001";
   const std::string response =
-      md5Hex(md5Hex(user + ":" + realm + ":" + password) + ":" + nonce + ":" + nc + ":" + cnonce + ":auth:" +
-             md5Hex(method + ":" + uri));
-  std::string value = "Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" + nonce +
-                      "\", uri=\"" + uri + "\", qop=auth, nc=" + nc + ", cnonce=\"" + cnonce +
-                      "\", response=\"" + response + "\"";
-  if (!param(challenge, "opaque").empty()) value += ", opaque=\"" + param(challenge, "opaque") + "\"";
-  if (!param(challenge, "algorithm").empty()) value += ", algorithm=" + param(challenge, "algorithm");
+      md5Hex(md5Hex(user + ":" + realm + ":" + password) + ":" + nonce + ":" + nc + ":" + cnonce +
+             ":auth:" + md5Hex(method + ":" + uri));
+  std::string value = "Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" +
+                      nonce + "\", uri=\"" + uri + "\", qop=auth, nc=" + nc + ", cnonce=\"" +
+                      cnonce + "\", response=\"" + response + "\"";
+  if (!param(challenge, "opaque").empty())
+    value += ", opaque=\"" + param(challenge, "opaque") + "\"";
+  if (!param(challenge, "algorithm").empty())
+    value += ", algorithm=" + param(challenge, "algorithm");
   return value;
 }
 
 std::string forwardRequest(const ScriptedServer& target, const std::string& extraHeaders = "") {
   const std::string authority = "127.0.0.1:" + std::to_string(target.port());
-  return "GET http://" + authority + "/hello HTTP/1.1\r\nHost: " + authority + "\r\n" + extraHeaders +
-         "Connection: close\r\n\r\n";
+  return "GET http://" + authority + "/hello HTTP/1.1\r\nHost: " + authority + "\r\n" +
+         extraHeaders + "Connection: close\r\n\r\n";
 }
 
 std::string connectRequest(const std::string& authority, const std::string& extraHeaders = "") {
-  return "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" + extraHeaders + "\r\n";
+  return "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" + extraHeaders +
+         "\r\n";
 }
 
 class Peers : public ::testing::Test {
  protected:
-  Peers() { upstream.setFallback(httpReply(200, "OK", {{"Content-Type", "text/plain"}}, "from upstream")); }
+  Peers() {
+    upstream.setFallback(httpReply(200, "OK", {{"Content-Type", "text/plain"}}, "from upstream"));
+  }
   const TestCertificates& certs = testCertificates();
   ScriptedServer upstream;
 };
@@ -105,7 +113,8 @@ TEST_F(Peers, NginxServesTlsInFrontOfTheUpstream) {
   {
     RawConnection connection(nginx.port());
     const std::string answer =
-        tlsExchange(connection.fd(), certs.ca, "", "GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        tlsExchange(connection.fd(), certs.ca, "",
+                    "GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
     EXPECT_EQ(bodyOf(answer), "from upstream");
   }
@@ -130,7 +139,8 @@ TEST_F(Peers, NginxWithMutualTlsAnswers400WithoutAClientCertificateOfTheCa) {
   for (const auto& c : cases) {
     RawConnection connection(nginx.port());
     const std::string answer =
-        tlsExchange(connection.fd(), certs.ca, c.clientPem, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        tlsExchange(connection.fd(), certs.ca, c.clientPem,
+                    "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(statusLine(answer), c.status) << "client certificate: " << c.clientPem;
   }
 }
@@ -147,7 +157,8 @@ TEST_F(Peers, SquidForwardsAndTunnelsToLoopbackPorts) {
     connection.send(connectRequest(nginx.authority()));
     EXPECT_EQ(statusLine(connection.readUntil("\r\n\r\n")), "HTTP/1.1 200 Connection established");
     const std::string answer =
-        tlsExchange(connection.fd(), certs.ca, "", "GET /inside HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        tlsExchange(connection.fd(), certs.ca, "",
+                    "GET /inside HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(bodyOf(answer), "from upstream");
   }
   ASSERT_EQ(upstream.requests().size(), 2u);
@@ -179,13 +190,15 @@ TEST_F(Peers, SquidDigestChallengesAndAcceptsAComputedResponse) {
   const std::string anonymous = httpExchange(squid.port(), forwardRequest(upstream));
   EXPECT_EQ(statusLine(anonymous), "HTTP/1.1 407 Proxy Authentication Required");
   const std::string challenge = headerOf(anonymous, "Proxy-Authenticate");
-  EXPECT_EQ(challenge.rfind("Digest realm=\"" + squid.realm() + "\", nonce=\"", 0), 0u) << challenge;
+  EXPECT_EQ(challenge.rfind("Digest realm=\"" + squid.realm() + "\", nonce=\"", 0), 0u)
+      << challenge;
   EXPECT_EQ(param(challenge, "qop"), "auth");
 
   const std::string uri = "http://127.0.0.1:" + std::to_string(upstream.port()) + "/hello";
-  const std::string credentials = digestCredentials(challenge, squid.user(), squid.password(), "GET", uri);
-  const std::string answer =
-      httpExchange(squid.port(), forwardRequest(upstream, "Proxy-Authorization: " + credentials + "\r\n"));
+  const std::string credentials =
+      digestCredentials(challenge, squid.user(), squid.password(), "GET", uri);
+  const std::string answer = httpExchange(
+      squid.port(), forwardRequest(upstream, "Proxy-Authorization: " + credentials + "\r\n"));
   EXPECT_EQ(bodyOf(answer), "from upstream") << statusLine(answer);
   ASSERT_EQ(upstream.requests().size(), 1u);
   EXPECT_FALSE(upstream.requests()[0].hasHeader("Proxy-Authorization"));
@@ -206,9 +219,11 @@ TEST_F(Peers, ApacheDigestChallengesWithOpaqueAndAcceptsAConnect) {
   EXPECT_FALSE(param(challenge, "opaque").empty()) << challenge;
 
   RawConnection second(apache.port());
-  second.send(connectRequest(authority, "Proxy-Authorization: " +
-                                            digestCredentials(challenge, apache.user(), apache.password(),
-                                                              "CONNECT", authority) + "\r\n"));
+  second.send(connectRequest(
+      authority,
+      "Proxy-Authorization: " +
+          digestCredentials(challenge, apache.user(), apache.password(), "CONNECT", authority) +
+          "\r\n"));
   // mod_proxy_connect answers in HTTP/1.0.
   EXPECT_EQ(statusLine(second.readUntil("\r\n\r\n")), "HTTP/1.0 200 Connection Established");
   second.send("GET /through HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
@@ -222,8 +237,9 @@ TEST(PeerSupport, AMissingProgramFailsWithAClearMessage) {
     requireExecutable("/usr/sbin/no-such-server", "no-such-package");
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "/usr/sbin/no-such-server is not installed (Debian package no-such-package): "
-                           "run scripts/install-deps");
+    EXPECT_STREQ(e.what(),
+                 "/usr/sbin/no-such-server is not installed (Debian package no-such-package): "
+                 "run scripts/install-deps");
   }
 }
 

@@ -80,7 +80,8 @@ void parseHead(const std::string& head, RecordedRequest& request) {
   const std::size_t s1 = request.requestLine.find(' ');
   const std::size_t s2 = request.requestLine.find(' ', s1 == npos ? npos : s1 + 1);
   request.method = request.requestLine.substr(0, s1);
-  if (s1 != npos) request.target = request.requestLine.substr(s1 + 1, s2 == npos ? npos : s2 - s1 - 1);
+  if (s1 != npos)
+    request.target = request.requestLine.substr(s1 + 1, s2 == npos ? npos : s2 - s1 - 1);
   while (eol != npos) {
     const std::size_t start = eol + 2;
     eol = head.find("\r\n", start);
@@ -129,7 +130,8 @@ int connectTo(const std::string& hostPort) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), hostPort.substr(colon + 1).c_str(), &hints, &found) != 0) return -1;
+  if (::getaddrinfo(host.c_str(), hostPort.substr(colon + 1).c_str(), &hints, &found) != 0)
+    return -1;
   int fd = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
   if (fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
     ::close(fd);
@@ -273,7 +275,8 @@ void ScriptedServer::serve(int fd) {
   closeTracked(fd);
 }
 
-void ScriptedServer::tunnelTo(int clientFd, const RecordedRequest& request, const std::string& early) {
+void ScriptedServer::tunnelTo(int clientFd, const RecordedRequest& request,
+                              const std::string& early) {
   const int upstream = connectTo(request.target);
   if (upstream < 0) {
     sendAll(clientFd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -326,7 +329,8 @@ bool ScriptedServer::waitStopped(int ms) {
     stopped_.wait(lock, [this] { return stopping_.load(); });
     return true;
   }
-  return stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
+  return stopped_.wait_for(lock, std::chrono::milliseconds(ms),
+                           [this] { return stopping_.load(); });
 }
 
 void ScriptedServer::track(int fd) {

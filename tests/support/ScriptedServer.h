@@ -33,8 +33,9 @@ struct ScriptedReply {
   std::string raw;                 // exact bytes to send back
   int delayMs = 0;                 // wait before answering
   bool closeWithoutReply = false;  // read the request, then close
-  bool neverAnswer = false;        // read the request, keep the connection open until the server stops
-  bool tunnel = false;  // for CONNECT: answer 200 and relay bytes both ways to the request's host:port
+  bool neverAnswer = false;  // read the request, keep the connection open until the server stops
+  bool tunnel =
+      false;  // for CONNECT: answer 200 and relay bytes both ways to the request's host:port
 };
 
 enum class BodyEncoding { None, Gzip, Deflate };

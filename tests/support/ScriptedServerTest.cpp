@@ -146,7 +146,8 @@ TEST(ScriptedServer, CompressesTheBody) {
     const std::string answer = httpExchange(server.port(), "GET / HTTP/1.1\r\n\r\n");
     const std::string body = bodyOf(answer);
     EXPECT_NE(answer.find(c.header), std::string::npos) << c.header;
-    EXPECT_NE(answer.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
+    EXPECT_NE(answer.find("Content-Length: " + std::to_string(body.size()) + "\r\n"),
+              std::string::npos);
     EXPECT_LT(body.size(), xml.size());
     EXPECT_EQ(inflateAny(body), xml) << c.header;
   }
@@ -157,7 +158,8 @@ TEST(ScriptedServer, SoapReplyWrapsTheBodyInAnEnvelope) {
   const std::string raw = soapReply("<ns1:r/>").raw;
   EXPECT_EQ(raw.substr(0, 17), "HTTP/1.1 200 OK\r\n");
   EXPECT_NE(raw.find("Content-Type: text/xml; charset=utf-8\r\n"), std::string::npos);
-  EXPECT_NE(raw.find("<SOAP-ENV:Body><ns1:r/></SOAP-ENV:Body></SOAP-ENV:Envelope>"), std::string::npos);
+  EXPECT_NE(raw.find("<SOAP-ENV:Body><ns1:r/></SOAP-ENV:Body></SOAP-ENV:Envelope>"),
+            std::string::npos);
   const std::string whole = soapEnvelopeReply("<E/>").raw;
   EXPECT_EQ(bodyOf(whole), "<E/>");
   EXPECT_NE(whole.find("Content-Type: text/xml; charset=utf-8\r\n"), std::string::npos);
@@ -190,7 +192,8 @@ TEST(ScriptedServer, TunnelsAConnectToTheTarget) {
 TEST(ScriptedServer, AnswersAConnectFromTheScriptLikeAProxy) {
   ScriptedServer proxy;
   proxy.enqueue(httpReply(407, "Proxy Authentication Required",
-                          {{"Proxy-Authenticate", "Digest realm=\"r\", nonce=\"n\", qop=\"auth\""}}, ""));
+                          {{"Proxy-Authenticate", "Digest realm=\"r\", nonce=\"n\", qop=\"auth\""}},
+                          ""));
   const std::string answer = httpExchange(proxy.port(), "CONNECT 127.0.0.1:1 HTTP/1.1\r\n\r\n");
   EXPECT_EQ(answer.substr(0, 42), "HTTP/1.1 407 Proxy Authentication Required");
   ASSERT_EQ(proxy.requests().size(), 1u);

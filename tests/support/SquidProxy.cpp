@@ -31,7 +31,8 @@ std::string apr1Hash(const std::string& password, const std::string& scratch) {
   std::remove(scratch.c_str());
   std::remove(out.c_str());
   while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-  if (status != 0 || hash.rfind("$apr1$", 0) != 0) throw std::runtime_error("openssl passwd -apr1 failed");
+  if (status != 0 || hash.rfind("$apr1$", 0) != 0)
+    throw std::runtime_error("openssl passwd -apr1 failed");
   return hash;
 }
 
@@ -45,7 +46,8 @@ void handToProxyUser(const std::string& dir) {
       throw std::runtime_error("squid: cannot chown " + entry.path().string());
     }
   }
-  if (::chown(dir.c_str(), proxy->pw_uid, proxy->pw_gid) != 0) throw std::runtime_error("squid: cannot chown " + dir);
+  if (::chown(dir.c_str(), proxy->pw_uid, proxy->pw_gid) != 0)
+    throw std::runtime_error("squid: cannot chown " + dir);
 }
 
 std::string config(const TempDir& dir, int port, SquidProxy::Auth auth) {
@@ -69,7 +71,8 @@ std::string config(const TempDir& dir, int port, SquidProxy::Auth auth) {
     c += std::string("auth_param basic realm ") + SquidProxy::kRealm + "\n";
     c += "auth_param basic children 2\n";
   } else if (auth == SquidProxy::Auth::Digest) {
-    c += std::string("auth_param digest program ") + kDigestHelper + " -c " + d + "/digest.passwd\n";
+    c +=
+        std::string("auth_param digest program ") + kDigestHelper + " -c " + d + "/digest.passwd\n";
     c += std::string("auth_param digest realm ") + SquidProxy::kRealm + "\n";
     c += "auth_param digest children 2\n";
   }

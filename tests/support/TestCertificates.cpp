@@ -17,7 +17,8 @@ TestCertificates make(const std::string& dir) {
   const std::string command = std::string("RYX_TEST_PASSPHRASE='") + kPassphrase + "' sh '" +
                               RYX_MAKE_TEST_CERTS + "' '" + dir + "' >'" + dir + "/make.log' 2>&1";
   if (std::system(command.c_str()) != 0) {
-    throw std::runtime_error(std::string("make-test-certs.sh failed: ") + readFile(dir + "/make.log"));
+    throw std::runtime_error(std::string("make-test-certs.sh failed: ") +
+                             readFile(dir + "/make.log"));
   }
   TestCertificates c;
   c.dir = dir;
