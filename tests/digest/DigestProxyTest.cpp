@@ -59,10 +59,13 @@ class DigestThroughProxy : public ::testing::Test {
     return exchange(soap(), url, body);
   }
 
-  // The first call draws the proxy's 407 and its challenge; returns the request sent.
+  // The first call draws the proxy's 407 and its challenge; returns the request sent and
+  // keeps what the hook wrote to the standard error stream.
   ryxtest::RecordedRequest firstCall(const std::string& url, const std::string& qop = "auth") {
     proxy.enqueue(challengeReply(407, "Proxy-Authenticate", qop));
+    testing::internal::CaptureStderr();
     EXPECT_EQ(post(url), 407);
+    firstDiagnostics = testing::internal::GetCapturedStderr();
     EXPECT_EQ(proxy.requests().size(), 1u);
     return proxy.requests().at(0);
   }
@@ -85,6 +88,7 @@ class DigestThroughProxy : public ::testing::Test {
   ryxtest::ScriptedServer proxy;
   digesttest::DigestContext context;
   RYX::DigestAuthInfo info{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  std::string firstDiagnostics;
 };
 
 struct FirstCallCase {
@@ -100,9 +104,8 @@ TEST_P(DigestFirstCall, GoesWithoutAnswerAndTakesTheChallenge) {
     soap()->userid = nullptr;
     soap()->passwd = nullptr;
   }
-  testing::internal::CaptureStderr();
   const ryxtest::RecordedRequest request = firstCall(endpoint());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), GetParam().diagnostics);
+  EXPECT_EQ(firstDiagnostics, GetParam().diagnostics);
   EXPECT_FALSE(request.hasHeader("Proxy-Authorization"));
   EXPECT_EQ(request.hasHeader("Authorization"), GetParam().backOfficeCredentials);
   if (GetParam().backOfficeCredentials) {

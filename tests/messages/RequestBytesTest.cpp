@@ -88,8 +88,8 @@ class RequestBytesTest : public MessageTest {
            "\r\n" + xml;
   }
 
-  // Sends a count request for `id` and returns what arrived inside ns1:value.
-  std::string sentValue(const std::string& id) {
+  // Sends a count request for `id`; returns the request body that arrived.
+  std::string sentBody(const std::string& id) {
     server().enqueue(soapReply(ns1Element("getEntitlementCountResponse", ns1Status("SUCCESS"))));
     ns1__SimpleQueryType query;
     query.value = id;
@@ -100,9 +100,19 @@ class RequestBytesTest : public MessageTest {
     request.queryParams = &criteria;
     ns1__getEntitlementCountResponseType response;
     EXPECT_EQ(SOAP_OK, entitlements.getEntitlementCount(&request, response));
-    const std::string body = onlyRequest().body;
-    const size_t start = body.find("<ns1:value>") + 11;
-    return body.substr(start, body.find("</ns1:value>") - start);
+    return onlyRequest().body;
+  }
+
+  // Sends a count request for `id`; returns what arrived inside ns1:value.
+  std::string sentValue(const std::string& id) {
+    const std::string body = sentBody(id);
+    const size_t start = body.find("<ns1:value>");
+    const size_t end = body.find("</ns1:value>");
+    if (start == std::string::npos || end == std::string::npos) {
+      ADD_FAILURE() << "no ns1:value in " << body;
+      return {};
+    }
+    return body.substr(start + 11, end - start - 11);
   }
 };
 
@@ -247,11 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Escaping>& info) { return info.param.name; });
 
 TEST_F(RequestBytesTest, EmptyIdentifierGoesOutAsAnEmptyValue) {
-  sentValue("");
   EXPECT_EQ(envelope("<ns1:getEntitlementCountRequest><ns1:queryParams><ns1:entitlementId><ns1:value/>"
                      "<ns1:searchType>EQUALS</ns1:searchType></ns1:entitlementId></ns1:queryParams>"
                      "</ns1:getEntitlementCountRequest>"),
-            onlyRequest().body);
+            sentBody(""));
 }
 
 // The runtime writes a line feed raw and the C1 range as character references; what counts is
