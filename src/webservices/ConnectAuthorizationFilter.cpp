@@ -21,6 +21,12 @@ int postHeader(struct soap* context, const char* key, const char* value) {
   if (context->status == SOAP_CONNECT && key != nullptr && std::strcmp(key, "Authorization") == 0) {
     return SOAP_OK;
   }
+  // Inside a tunnel the runtime still offers the proxy credentials, which would then reach
+  // the back office: a request over TLS never carries them.
+  if (context->status != SOAP_CONNECT && context->ssl != nullptr && key != nullptr &&
+      std::strcmp(key, "Proxy-Authorization") == 0) {
+    return SOAP_OK;
+  }
   return data->previousPostHeader(context, key, value);
 }
 

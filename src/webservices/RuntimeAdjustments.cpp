@@ -11,15 +11,17 @@ namespace {
 const char kPluginId[] = "RYX-RUNTIME-ADJUSTMENTS-1.0";
 const char kNoEncodingStyle[] = "";
 
-// The callbacks the plugin replaced; each replacement calls the saved one first.
-struct SavedCallbacks {
+// The callbacks the plugin replaced, each called first by its replacement, and whether an
+// answer is being received.
+struct PluginState {
   int (*fparse)(struct soap*);
   int (*fprepareinitrecv)(struct soap*);
   int (*fclose)(struct soap*);
+  bool receiving;
 };
 
-SavedCallbacks* saved(struct soap* soap) {
-  return static_cast<SavedCallbacks*>(soap_lookup_plugin(soap, kPluginId));
+PluginState* state(struct soap* soap) {
+  return static_cast<PluginState*>(soap_lookup_plugin(soap, kPluginId));
 }
 
 // The statuses whose answers the runtime reads as a SOAP message.
@@ -31,9 +33,9 @@ bool readAsMessage(int status) {
 // with SOAP_ZLIB_ERROR, but for a message status the runtime would then report that HTTP
 // status instead. Clearing the status keeps SOAP_ZLIB_ERROR as the result.
 int parseHttpAnswer(struct soap* soap) {
-  SavedCallbacks* callbacks = saved(soap);
-  if (!callbacks) return soap->error = SOAP_PLUGIN_ERROR;
-  int result = callbacks->fparse(soap);
+  PluginState* plugin = state(soap);
+  if (!plugin) return soap->error = SOAP_PLUGIN_ERROR;
+  int result = plugin->fparse(soap);
   if (result == SOAP_ZLIB_ERROR && readAsMessage(soap->status)) soap->status = 0;
   return result;
 }
@@ -41,12 +43,13 @@ int parseHttpAnswer(struct soap* soap) {
 // The runtime accepts an empty Body as an empty success unless an encoding style is set.
 // The style only matters to output, and every request resets it before it is written.
 int beginReceive(struct soap* soap) {
-  SavedCallbacks* callbacks = saved(soap);
-  if (!callbacks) return soap->error = SOAP_PLUGIN_ERROR;
-  if (callbacks->fprepareinitrecv) {
-    int result = callbacks->fprepareinitrecv(soap);
+  PluginState* plugin = state(soap);
+  if (!plugin) return soap->error = SOAP_PLUGIN_ERROR;
+  if (plugin->fprepareinitrecv) {
+    int result = plugin->fprepareinitrecv(soap);
     if (result != SOAP_OK) return result;
   }
+  plugin->receiving = true;
   soap->encodingStyle = kNoEncodingStyle;
   return SOAP_OK;
 }
@@ -55,6 +58,7 @@ int beginReceive(struct soap* soap) {
 // envelope namespace) but then matches it against the prefixes the answer declared, so a
 // Fault from an envelope with another prefix always came out as SOAP_FAULT.
 int faultResult(struct soap* soap) {
+  if (!soap->fault) return SOAP_FAULT;
   const char** code = soap_faultcode(soap);
   const char prefix[] = "SOAP-ENV:";
   if (!code || !*code || std::strncmp(*code, prefix, sizeof prefix - 1) != 0) return SOAP_FAULT;
@@ -74,39 +78,44 @@ int adjustedResult(struct soap* soap, int result) {
   // fault text the runtime set for that status is replaced by the one of the new result.
   if (result >= 200 && result <= 299) {
     soap->error = SOAP_TAG_MISMATCH;
-    *soap_faultstring(soap) = nullptr;
-    *soap_faultdetail(soap) = nullptr;
-    soap_set_fault(soap);
+    if (soap->fault) {
+      *soap_faultstring(soap) = nullptr;
+      *soap_faultdetail(soap) = nullptr;
+      soap_set_fault(soap);
+    }
     return SOAP_TAG_MISMATCH;
   }
   return result;
 }
 
 // Every call ends here: the runtime closes the connection after each answer (no keep-alive)
-// and returns what this callback returns when it is not SOAP_OK.
+// and returns what this callback returns when it is not SOAP_OK. Only the close that ends a
+// receive is adjusted, not a later one that finds the call's result still in the context.
 int closeConnection(struct soap* soap) {
-  SavedCallbacks* callbacks = saved(soap);
-  if (!callbacks) return soap->error = SOAP_PLUGIN_ERROR;
-  if (callbacks->fclose) {
-    int result = callbacks->fclose(soap);
+  PluginState* plugin = state(soap);
+  if (!plugin) return soap->error = SOAP_PLUGIN_ERROR;
+  if (plugin->fclose) {
+    int result = plugin->fclose(soap);
     if (result != SOAP_OK) return result;
   }
+  if (!plugin->receiving) return SOAP_OK;
+  plugin->receiving = false;
   int result = soap->error;
   int adjusted = adjustedResult(soap, result);
   return adjusted == result ? SOAP_OK : adjusted;
 }
 
 void deletePlugin(struct soap*, struct soap_plugin* plugin) {
-  delete static_cast<SavedCallbacks*>(plugin->data);
+  delete static_cast<PluginState*>(plugin->data);
   plugin->data = nullptr;
 }
 
 int createPlugin(struct soap* soap, struct soap_plugin* plugin, void*) {
-  auto* callbacks = new (std::nothrow)
-      SavedCallbacks{soap->fparse, soap->fprepareinitrecv, soap->fclose};
-  if (!callbacks) return SOAP_EOM;
+  auto* data = new (std::nothrow)
+      PluginState{soap->fparse, soap->fprepareinitrecv, soap->fclose, false};
+  if (!data) return SOAP_EOM;
   plugin->id = kPluginId;
-  plugin->data = callbacks;
+  plugin->data = data;
   plugin->fdelete = deletePlugin;
   soap->fparse = parseHttpAnswer;
   soap->fprepareinitrecv = beginReceive;

@@ -11,6 +11,7 @@
 #include "logging/MemoryLogger.h"
 #include "queries/QueryFixture.h"
 #include "ryx/ryx.h"
+#include "support/ScriptedServer.h"
 #include "webservices/EntitlementOrderClient.h"
 
 namespace ryxtest {
@@ -30,7 +31,7 @@ class TestClient : public RYX::EntitlementOrderClient {
  public:
   using RYX::EntitlementOrderClient::EntitlementOrderClient;
 
-  struct soap* context() { return proxy(); }
+  EntitlementOrderServiceSoapBindingProxy* context() { return proxy(); }
 
   // One getEntitlementCount call through runQuery; returns its result.
   int count() {
@@ -96,6 +97,22 @@ inline ScriptedReply digestChallenge(const std::string& nonce = "dcd98b7102dd2f0
                    {{"Proxy-Authenticate", "Digest realm=\"scripted\", nonce=\"" + nonce +
                                                "\", qop=\"auth\", opaque=\"5ccc069c403ebaf9\""}},
                    "");
+}
+
+// Checks a credentials header ("" expected: absent). Basic values are secrets, so a
+// mismatch names only what was there.
+inline ::testing::AssertionResult carries(const RecordedRequest& request, const std::string& name,
+                                          const std::string& expected) {
+  const std::string actual = request.header(name);
+  if (actual == expected && request.hasHeader(name) == !expected.empty()) {
+    return ::testing::AssertionSuccess();
+  }
+  std::string seen = !request.hasHeader(name)                    ? "absent"
+                     : actual.compare(0, 6, "Basic ") == 0 ? "other Basic credentials"
+                                                                 : "\"" + actual + "\"";
+  return ::testing::AssertionFailure() << name << " of \"" << request.requestLine << "\" is "
+                                       << seen << ", expected "
+                                       << (expected.empty() ? "none" : "other credentials");
 }
 
 inline bool startsWith(const std::string& text, const std::string& prefix) {

@@ -47,8 +47,8 @@ class MessageTest : public ::testing::Test {
     server().clear();
     entitlementEndpoint_ = server().url() + kEntitlementPath;
     deviceEndpoint_ = server().url() + kDevicePath;
-    if (getenv("NOADJ") == nullptr) { ASSERT_EQ(SOAP_OK, RYX::registerRuntimeAdjustments(&entitlements)); }
-    if (getenv("NOADJ") == nullptr) { ASSERT_EQ(SOAP_OK, RYX::registerRuntimeAdjustments(&devices)); }
+    ASSERT_EQ(SOAP_OK, RYX::registerRuntimeAdjustments(&entitlements));
+    ASSERT_EQ(SOAP_OK, RYX::registerRuntimeAdjustments(&devices));
     entitlements.soap_endpoint = entitlementEndpoint_.c_str();
     devices.soap_endpoint = deviceEndpoint_.c_str();
   }

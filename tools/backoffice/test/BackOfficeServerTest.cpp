@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BackOfficeProcess.h"
+#include "support/TestCertificates.h"
 #include "soapEntitlementOrderServiceSoapBindingProxy.h"
 #include "soapManageDeviceServiceSoapBindingProxy.h"
 
@@ -374,34 +375,6 @@ TEST(BackOfficeServerAuthentication, RequiresTheConfiguredBasicCredentialsOnBoth
   }
 }
 
-// Test certificates: a CA, a server certificate for 127.0.0.1 and a client certificate
-// whose key lies in the same PEM file, made with the openssl command.
-class TlsFiles {
- public:
-  explicit TlsFiles(const Workspace& w) : w_(w) {
-    const std::string script = w.path("make-certificates.sh");
-    std::ofstream(script) <<
-        "set -e\n"
-        "cd \"$(dirname \"$0\")\"\n"
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=RYX-Test-CA\n"
-        "printf 'subjectAltName=DNS:127.0.0.1,IP:127.0.0.1\\n' > host.ext\n"
-        "for n in server client; do\n"
-        "  openssl req -newkey rsa:2048 -nodes -keyout $n.key -out $n.csr -subj /CN=127.0.0.1\n"
-        "  openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \\\n"
-        "    -extfile host.ext -out $n.pem\n"
-        "done\n"
-        "cat client.pem client.key > client-with-key.pem\n";
-    const std::string command = "bash '" + script + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-      throw std::runtime_error("openssl could not make the test certificates");
-    }
-  }
-  std::string path(const std::string& name) const { return w_.path(name); }
-
- private:
-  const Workspace& w_;
-};
-
 int countOverTls(const std::string& url, const char* ca, const char* clientKeyFile) {
   EntitlementOrderServiceSoapBindingProxy proxy;
   if (soap_ssl_client_context(&proxy, SOAP_SSL_DEFAULT, clientKeyFile, nullptr, ca, nullptr, nullptr)) {
@@ -417,10 +390,10 @@ int countOverTls(const std::string& url, const char* ca, const char* clientKeyFi
 TEST(BackOfficeServerTls, ServesHttpsWithSeparateCertificateAndKey) {
   soap_ssl_init();
   Workspace workspace;
-  TlsFiles tls(workspace);
-  BackOfficeProcess server({"--data", workspace.path("data.txt"), "--cert", tls.path("server.pem"),
-                            "--key", tls.path("server.key")});
-  EXPECT_EQ(countOverTls(server.url("https"), tls.path("ca.pem").c_str(), nullptr), SOAP_OK);
+  const ryxtest::TestCertificates& tls = ryxtest::testCertificates();
+  BackOfficeProcess server(
+      {"--data", workspace.path("data.txt"), "--cert", tls.serverCert, "--key", tls.serverKey});
+  EXPECT_EQ(countOverTls(server.url("https"), tls.ca.c_str(), nullptr), SOAP_OK);
   // Plain HTTP to the HTTPS port gets no answer.
   EXPECT_NE(countOverTls(server.url("http"), nullptr, nullptr), SOAP_OK);
 }
@@ -428,13 +401,11 @@ TEST(BackOfficeServerTls, ServesHttpsWithSeparateCertificateAndKey) {
 TEST(BackOfficeServerTls, RequiresAClientCertificateFromTheCaWhenGivenOne) {
   soap_ssl_init();
   Workspace workspace;
-  TlsFiles tls(workspace);
-  BackOfficeProcess server({"--data", workspace.path("data.txt"), "--cert", tls.path("server.pem"),
-                            "--key", tls.path("server.key"), "--ca", tls.path("ca.pem")});
-  const std::string ca = tls.path("ca.pem");
-  EXPECT_NE(countOverTls(server.url("https"), ca.c_str(), nullptr), SOAP_OK);
-  EXPECT_EQ(countOverTls(server.url("https"), ca.c_str(), tls.path("client-with-key.pem").c_str()),
-            SOAP_OK);
+  const ryxtest::TestCertificates& tls = ryxtest::testCertificates();
+  BackOfficeProcess server({"--data", workspace.path("data.txt"), "--cert", tls.serverCert, "--key",
+                            tls.serverKey, "--ca", tls.ca});
+  EXPECT_NE(countOverTls(server.url("https"), tls.ca.c_str(), nullptr), SOAP_OK);
+  EXPECT_EQ(countOverTls(server.url("https"), tls.ca.c_str(), tls.client.c_str()), SOAP_OK);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// TLS where OpenSSL's default trust store holds the test CA: SSL_CERT_FILE is pointed at it
+// in this process only, before the first TLS context is made (the certificates are made at
+// test time, so the binary sets it itself).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "client/TlsPeers.h"
+
+namespace ryxtest {
+namespace {
+
+class DefaultStoreEnvironment : public TlsPeersEnvironment {
+ public:
+  void SetUp() override {
+    try {
+      ASSERT_EQ(::setenv("SSL_CERT_FILE", testCertificates().ca.c_str(), 1), 0);
+    } catch (const std::exception& error) {
+      FAIL() << "cannot make the test certificates: " << error.what();
+    }
+    TlsPeersEnvironment::SetUp();
+  }
+};
+
+::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new DefaultStoreEnvironment);
+
+class ClientDefaultStore : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(tlsPeers(), nullptr) << "the TLS peers did not start"; }
+  TlsPeers& peers() { return *tlsPeers(); }
+  const TestCertificates& certs() { return testCertificates(); }
+};
+
+// The host name and the dates are checked whatever the store trusts.
+TEST_F(ClientDefaultStore, DefaultStoreTypesAcceptOnlyAGoodCertificateForTheHost) {
+  struct Server {
+    const char* name;
+    NginxTlsServer* server;
+    int expected;
+  };
+  const Server servers[] = {{"good", peers().good.get(), SOAP_OK},
+                            {"wrong host", peers().wrongHost.get(), SOAP_SSL_ERROR},
+                            {"expired", peers().expired.get(), SOAP_SSL_ERROR},
+                            {"self-signed", peers().selfSigned.get(), SOAP_SSL_ERROR}};
+  for (const Server& s : servers) {
+    for (int32_t type : {0, 1, 7}) {
+      EXPECT_EQ(tlsCount(s.server->url(), type, ""), s.expected) << s.name << ", type " << type;
+    }
+  }
+}
+
+// The configured CA is the only trust of types 2 and 3: the default store is not consulted.
+TEST_F(ClientDefaultStore, ConfiguredCaTypesIgnoreTheDefaultStore) {
+  EXPECT_EQ(tlsCount(peers().good->url(), 2, certs().otherCa), SOAP_SSL_ERROR) << "type 2";
+  EXPECT_EQ(tlsCount(peers().good->url(), 3, certs().otherCa, certs().client), SOAP_SSL_ERROR)
+      << "type 3";
+  EXPECT_EQ(tlsCount(peers().good->url(), 2, certs().ca), SOAP_OK) << "type 2, test CA";
+}
+
+}  // namespace
+}  // namespace ryxtest

@@ -1,0 +1,85 @@
+// The TLS servers of the client tests: nginx with a good, a wrong-host, an expired and a
+// self-signed certificate, and nginx demanding a client certificate of the test CA, all in
+// front of one scripted back office that answers every count request. Started once per
+// test binary by a gtest Environment; a missing nginx fails the whole binary.
+#ifndef RYX_TESTS_CLIENT_TLSPEERS_H_
+#define RYX_TESTS_CLIENT_TLSPEERS_H_
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "client/ClientFixture.h"
+#include "support/Peers.h"
+#include "support/ScriptedServer.h"
+
+namespace ryxtest {
+
+struct TlsPeers {
+  TlsPeers() {
+    backOffice.setFallback(countSuccess());
+    const TestCertificates& c = testCertificates();
+    good = start(c.serverCert, c.serverKey, "");
+    wrongHost = start(c.wrongHostCert, c.wrongHostKey, "");
+    expired = start(c.expiredCert, c.expiredKey, "");
+    selfSigned = start(c.selfSignedCert, c.selfSignedKey, "");
+    mutual = start(c.serverCert, c.serverKey, c.ca);
+  }
+
+  ScriptedServer backOffice;
+  std::unique_ptr<NginxTlsServer> good, wrongHost, expired, selfSigned, mutual;
+
+ private:
+  std::unique_ptr<NginxTlsServer> start(const std::string& certificate, const std::string& key,
+                                        const std::string& clientCa) {
+    NginxTlsServer::Options options;
+    options.certificate = certificate;
+    options.key = key;
+    options.upstream = backOffice.url();
+    options.clientCa = clientCa;
+    return std::make_unique<NginxTlsServer>(options);
+  }
+};
+
+// Set while the binary's tests run.
+inline TlsPeers*& tlsPeers() {
+  static TlsPeers* peers = nullptr;
+  return peers;
+}
+
+class TlsPeersEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    try {
+      peers_ = std::make_unique<TlsPeers>();
+      tlsPeers() = peers_.get();
+    } catch (const std::exception& error) {
+      FAIL() << "cannot start the TLS peers: " << error.what();
+    }
+  }
+  void TearDown() override {
+    tlsPeers() = nullptr;
+    peers_.reset();
+  }
+
+ private:
+  std::unique_ptr<TlsPeers> peers_;
+};
+
+// One call with the given TLS set-up to an endpoint; returns its result.
+inline int tlsCount(const std::string& baseUrl, int32_t sslType, const std::string& caFile,
+                    const std::string& clientFile = "", const std::string& passphrase = "") {
+  RYX::EnvironmentConfiguration config = baseConfiguration(baseUrl);
+  config.sslType = sslType;
+  config.caCertificate = caFile;
+  config.clientCertificate = clientFile;
+  config.passphrase = passphrase;
+  TestClient client(config, countEndpoint(baseUrl), nullptr);
+  return client.count();
+}
+
+}  // namespace ryxtest
+
+#endif  // RYX_TESTS_CLIENT_TLSPEERS_H_
