@@ -16,7 +16,11 @@ namespace {
 // A SOAP context whose current error is the given one.
 struct ContextWithError {
   explicit ContextWithError(int error) : context(soap_new()) { context->error = error; }
-  ~ContextWithError() { soap_free(context); }
+  ~ContextWithError() {
+    soap_destroy(context);
+    soap_end(context);
+    soap_free(context);
+  }
   struct soap* context;
 };
 

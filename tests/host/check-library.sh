@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built library exports exactly createRYX and destroyRYX, and loading it runs no code
 # of ours: the only initialisers are the standard library's own stream set-up, which
-# every translation unit that includes <iostream> (the SOAP runtime's header does) gets.
+# every translation unit that includes <iostream> (the SOAP runtime's header does) gets,
+# and the address sanitizer's bookkeeping around it in the sanitizer build.
 set -euo pipefail
 library=$1
 exports=$(nm -D --defined-only "$library" | awk '{print $3}' | sort | tr '\n' ' ')
@@ -13,7 +14,7 @@ calls=$(objdump -d --no-show-raw-insn "$library" |
   awk '/^[0-9a-f]+ <_GLOBAL__sub_I_/ {inside = 1; next} /^$/ {inside = 0}
        inside && /(call|jmp) +[0-9a-f]+ </ {print $NF}' | sort -u)
 unexpected=$(printf '%s\n' "$calls" |
-  grep -v -E '^<(_ZNSt8ios_base4InitC1Ev|__cxa_atexit)@plt>$' | grep -v -E '^<_GLOBAL__sub_I_' | grep -v '^$' || true)
+  grep -v -E '^<(_ZNSt8ios_base4InitC1Ev|__cxa_atexit|__asan_before_dynamic_init|__asan_after_dynamic_init)@plt>$' | grep -v -E '^<_GLOBAL__sub_I_' | grep -v '^$' || true)
 if [ -n "$unexpected" ]; then
   echo "initialisers call more than the standard library's stream set-up:" >&2
   echo "$unexpected" >&2
