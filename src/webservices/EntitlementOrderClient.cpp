@@ -88,20 +88,12 @@ std::list<EntitlementDetail> EntitlementOrderClient::queryEntitlementDetails(
   int rc = runQuery(&EntitlementOrderServiceSoapBindingProxy::getEntitlementCount, &countRequest,
                     countResponse);
   if (rc != SOAP_OK) {
-    log->logError(("Error occurred during getting number of entitlements. Error code: " +
-                   std::to_string(rc) + ".")
-                      .c_str());
-    log->logError(faultText(proxy()).c_str());
-    throw SoapError(proxy());
+    throwSoapError(std::string(CountFailure) + "Error code: " + std::to_string(rc) + ".");
   }
-  if (countResponse.statusInfo == nullptr ||
-      countResponse.statusInfo->status != ns1__StatusType__SUCCESS) {
-    log->logError((std::string(CountFailure) +
-                   (countResponse.statusInfo == nullptr
-                        ? std::string(EmptyStatus)
-                        : "Status: " + std::to_string(countResponse.statusInfo->status) + "."))
-                      .c_str());
-    throw ResponseError();
+  if (countResponse.statusInfo == nullptr) throwResponseError(std::string(CountFailure) + EmptyStatus);
+  if (countResponse.statusInfo->status != ns1__StatusType__SUCCESS) {
+    throwResponseError(std::string(CountFailure) + "Status: " +
+                       std::to_string(countResponse.statusInfo->status) + ".");
   }
   log->logDebug("Information was properly retrieved");
 
@@ -120,21 +112,11 @@ std::list<EntitlementDetail> EntitlementOrderClient::queryEntitlementDetails(
                       .c_str());
     rc = runQuery(&EntitlementOrderServiceSoapBindingProxy::getEntitlementsQuery, &pageRequest,
                   pageResponse);
-    if (rc != SOAP_OK) {
-      log->logError(("Error occurred during getting entitlement details. Error code: " +
-                     std::to_string(rc))
-                        .c_str());
-      log->logError(faultText(proxy()).c_str());
-      throw SoapError(proxy());
-    }
-    if (pageResponse.statusInfo == nullptr ||
-        pageResponse.statusInfo->status != ns1__StatusType__SUCCESS) {
-      log->logError((std::string(PageFailure) +
-                     (pageResponse.statusInfo == nullptr
-                          ? std::string(EmptyStatus)
-                          : "Status:  " + std::to_string(pageResponse.statusInfo->status) + "."))
-                        .c_str());
-      throw ResponseError();
+    if (rc != SOAP_OK) throwSoapError(std::string(PageFailure) + "Error code: " + std::to_string(rc));
+    if (pageResponse.statusInfo == nullptr) throwResponseError(std::string(PageFailure) + EmptyStatus);
+    if (pageResponse.statusInfo->status != ns1__StatusType__SUCCESS) {
+      throwResponseError(std::string(PageFailure) + "Status:  " +
+                         std::to_string(pageResponse.statusInfo->status) + ".");
     }
     log->logDebug("Information was properly retrieved.");
     for (const ns1__entitlementDataType* entitlement : pageResponse.entitlement) {

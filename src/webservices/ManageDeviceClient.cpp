@@ -9,6 +9,8 @@ namespace RYX {
 
 namespace {
 
+constexpr char StatusMissing[] = " statusInfo: NULL";
+
 DeviceRecord deviceRecord(const ns2__deviceQueryDataType& device, LoggerInterface* log) {
   DeviceRecord record;
   if (device.deviceIdentifier != nullptr && device.deviceIdentifier->deviceId != nullptr) {
@@ -62,18 +64,12 @@ void ManageDeviceClient::searchDevices(const std::string& value, const std::stri
   int rc = runQuery(&ManageDeviceServiceSoapBindingProxy::getDeviceCount, &countRequest,
                     countResponse);
   if (rc != SOAP_OK) {
-    log->logError(("Error occurred during geting device count, errCode: " + std::to_string(rc)).c_str());
-    log->logError(faultText(proxy()).c_str());
-    throw SoapError(proxy());
+    throwSoapError("Error occurred during geting device count, errCode: " + std::to_string(rc));
   }
-  if (countResponse.statusInfo == nullptr ||
-      countResponse.statusInfo->status != ns2__OpsEmbeddedStatusType__SUCCESS) {
-    log->logError((std::string("Error occurred during getting device count,") +
-                   (countResponse.statusInfo == nullptr
-                        ? std::string(" statusInfo: NULL")
-                        : " status: " + std::to_string(countResponse.statusInfo->status)))
-                      .c_str());
-    throw ResponseError();
+  const std::string countFailure = "Error occurred during getting device count,";
+  if (countResponse.statusInfo == nullptr) throwResponseError(countFailure + StatusMissing);
+  if (countResponse.statusInfo->status != ns2__OpsEmbeddedStatusType__SUCCESS) {
+    throwResponseError(countFailure + " status: " + std::to_string(countResponse.statusInfo->status));
   }
   log->logDebug("Information was properly retrieved");
 
@@ -101,18 +97,12 @@ void ManageDeviceClient::searchDevices(const std::string& value, const std::stri
     log->logDebug(("Get devices query. " + pageOf).c_str());
     rc = runQuery(&ManageDeviceServiceSoapBindingProxy::getDevicesQuery, &pageRequest, pageResponse);
     if (rc != SOAP_OK) {
-      log->logError(("Error occurred during geting device query, errCode: " + std::to_string(rc)).c_str());
-      log->logError(faultText(proxy()).c_str());
-      throw SoapError(proxy());
+      throwSoapError("Error occurred during geting device query, errCode: " + std::to_string(rc));
     }
-    if (pageResponse.statusInfo == nullptr ||
-        pageResponse.statusInfo->status != ns2__OpsEmbeddedStatusType__SUCCESS) {
-      log->logError((std::string("Error occurred during getting device query, ") +
-                     (pageResponse.statusInfo == nullptr
-                          ? std::string(" statusInfo: NULL")
-                          : " status: " + std::to_string(pageResponse.statusInfo->status)))
-                        .c_str());
-      throw ResponseError();
+    const std::string pageFailure = "Error occurred during getting device query, ";
+    if (pageResponse.statusInfo == nullptr) throwResponseError(pageFailure + StatusMissing);
+    if (pageResponse.statusInfo->status != ns2__OpsEmbeddedStatusType__SUCCESS) {
+      throwResponseError(pageFailure + " status: " + std::to_string(pageResponse.statusInfo->status));
     }
     log->logDebug("Information was properly retrieved.");
     if (pageResponse.responseData == nullptr) continue;

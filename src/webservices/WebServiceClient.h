@@ -205,6 +205,19 @@ class WebServiceClient {
  protected:
   Proxy* proxy() { return proxy_; }
 
+  // Logs line and the context's fault text at the error level, then throws SoapError.
+  [[noreturn]] void throwSoapError(const std::string& line) {
+    logger()->logError(line.c_str());
+    logger()->logError(faultText(proxy_).c_str());
+    throw SoapError(proxy_);
+  }
+
+  // Logs line at the error level, then throws ResponseError.
+  [[noreturn]] void throwResponseError(const std::string& line) {
+    logger()->logError(line.c_str());
+    throw ResponseError();
+  }
+
  private:
   // Every context gets the runtime adjustments first, then the filter that keeps the
   // back-office credentials off a CONNECT; the digest hook may follow in setProxy.

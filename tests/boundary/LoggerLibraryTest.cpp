@@ -16,13 +16,6 @@
 namespace ryxtest {
 namespace {
 
-bool loggerLibraryIsLoaded() {
-  void* handle = dlopen("libLogger.so", RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
-}
-
 struct Deleter {
   void operator()(RYX::TamberloInterface* object) const { destroyRYX(object); }
 };

@@ -13,13 +13,6 @@
 namespace ryxtest {
 namespace {
 
-bool loggerLibraryIsLoaded() {
-  void* handle = dlopen("libLogger.so", RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
-}
-
 RYX::EnvironmentConfiguration configuration(const std::string& parameter1) {
   RYX::EnvironmentConfiguration c;
   c.backOfficeURL = "http://127.0.0.1:9";

@@ -1,5 +1,6 @@
 #include "logging/LoggerRecord.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,13 @@ std::string unescape(const std::string& text) {
 }
 
 }  // namespace
+
+bool loggerLibraryIsLoaded() {
+  void* handle = dlopen("libLogger.so", RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);
+  return true;
+}
 
 LoggerRecord::LoggerRecord() {
   const char* dir = std::getenv("TMPDIR");

@@ -15,6 +15,9 @@ struct LoggedLine {
   }
 };
 
+// Returns whether the logger library (libLogger.so) is loaded in this process.
+bool loggerLibraryIsLoaded();
+
 // A fresh file name for the logger's first parameter, removed on destruction.
 class LoggerRecord {
  public:
