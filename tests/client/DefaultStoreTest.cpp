@@ -15,9 +15,13 @@ class DefaultStoreEnvironment : public TlsPeersEnvironment {
  public:
   void SetUp() override {
     try {
-      ASSERT_EQ(::setenv("SSL_CERT_FILE", testCertificates().ca.c_str(), 1), 0);
+      if (::setenv("SSL_CERT_FILE", testCertificates().ca.c_str(), 1) != 0) {
+        tlsPeersError() = "cannot set SSL_CERT_FILE";
+        return;
+      }
     } catch (const std::exception& error) {
-      FAIL() << "cannot make the test certificates: " << error.what();
+      tlsPeersError() = std::string("cannot make the test certificates: ") + error.what();
+      return;
     }
     TlsPeersEnvironment::SetUp();
   }
@@ -28,7 +32,7 @@ class DefaultStoreEnvironment : public TlsPeersEnvironment {
 
 class ClientDefaultStore : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(tlsPeers(), nullptr) << "the TLS peers did not start"; }
+  void SetUp() override { ASSERT_NE(tlsPeers(), nullptr) << tlsPeersError(); }
   TlsPeers& peers() { return *tlsPeers(); }
   const TestCertificates& certs() { return testCertificates(); }
 };

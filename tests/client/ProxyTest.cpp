@@ -36,6 +36,7 @@ struct ProxyPeers {
 };
 
 ProxyPeers* peers = nullptr;
+std::string peersError = "the proxy peers were not started";  // every test fails with it
 
 class ProxyPeersEnvironment : public ::testing::Environment {
  public:
@@ -44,7 +45,7 @@ class ProxyPeersEnvironment : public ::testing::Environment {
       owned_ = std::make_unique<ProxyPeers>();
       peers = owned_.get();
     } catch (const std::exception& error) {
-      FAIL() << "cannot start the proxy peers: " << error.what();
+      peersError = std::string("cannot start the proxy peers: ") + error.what();
     }
   }
   void TearDown() override {
@@ -70,7 +71,7 @@ enum class Endpoint { Http, Https };
 
 class ClientProxies : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(peers, nullptr) << "the proxy peers did not start"; }
+  void SetUp() override { ASSERT_NE(peers, nullptr) << peersError; }
 
   static std::vector<Proxy> authenticating() {
     return {{"squid Basic", peers->squidBasic.port(), SquidProxy::kUser, SquidProxy::kPassword},

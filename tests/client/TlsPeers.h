@@ -48,6 +48,11 @@ inline TlsPeers*& tlsPeers() {
   static TlsPeers* peers = nullptr;
   return peers;
 }
+// Why the peers did not start; every test fails with it.
+inline std::string& tlsPeersError() {
+  static std::string error = "the TLS peers were not started";
+  return error;
+}
 
 class TlsPeersEnvironment : public ::testing::Environment {
  public:
@@ -56,7 +61,7 @@ class TlsPeersEnvironment : public ::testing::Environment {
       peers_ = std::make_unique<TlsPeers>();
       tlsPeers() = peers_.get();
     } catch (const std::exception& error) {
-      FAIL() << "cannot start the TLS peers: " << error.what();
+      tlsPeersError() = std::string("cannot start the TLS peers: ") + error.what();
     }
   }
   void TearDown() override {

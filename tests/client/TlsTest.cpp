@@ -14,7 +14,7 @@ namespace {
 
 class ClientTlsPeers : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(tlsPeers(), nullptr) << "the TLS peers did not start"; }
+  void SetUp() override { ASSERT_NE(tlsPeers(), nullptr) << tlsPeersError(); }
   TlsPeers& peers() { return *tlsPeers(); }
   const TestCertificates& certs() { return testCertificates(); }
 };

@@ -11,10 +11,11 @@ if [ "$exports" != "createRYX destroyRYX " ]; then
   exit 1
 fi
 calls=$(objdump -d --no-show-raw-insn "$library" |
-  awk '/^[0-9a-f]+ <_GLOBAL__sub_I_/ {inside = 1; next} /^$/ {inside = 0}
-       inside && /(call|jmp) +[0-9a-f]+ </ {print $NF}' | sort -u)
-unexpected=$(printf '%s\n' "$calls" |
-  grep -v -E '^<(_ZNSt8ios_base4InitC1Ev|__cxa_atexit|__asan_before_dynamic_init|__asan_after_dynamic_init)@plt>$' | grep -v -E '^<_GLOBAL__sub_I_' | grep -v '^$' || true)
+  awk '/^[0-9a-f]+ <(_GLOBAL__sub_I_|_Z[0-9]+__static_initialization_and_destruction_0)/ {inside = 1; next}
+       /^$/ {inside = 0}
+       inside && /(call|jmp) +[0-9a-f]+ </ {print $NF}' | sed 's/[+].*>$/>/' | sort -u)
+allowed='^<(_ZNSt8ios_base4InitC1Ev@plt|__cxa_atexit@plt|__asan_before_dynamic_init@plt|__asan_after_dynamic_init@plt|_GLOBAL__sub_I_.*|_Z[0-9]+__static_initialization_and_destruction_0.*)>$'
+unexpected=$(printf '%s\n' "$calls" | grep -v -E "$allowed" | grep -v '^$' || true)
 if [ -n "$unexpected" ]; then
   echo "initialisers call more than the standard library's stream set-up:" >&2
   echo "$unexpected" >&2
