@@ -11,6 +11,7 @@
 #include "logging/MemoryLogger.h"
 #include "queries/QueryFixture.h"
 #include "ryx/ryx.h"
+#include "support/BackOfficeRequests.h"
 #include "support/ScriptedServer.h"
 #include "webservices/EntitlementOrderClient.h"
 
@@ -35,15 +36,9 @@ class TestClient : public RYX::EntitlementOrderClient {
 
   // One getEntitlementCount call through runQuery; returns its result.
   int count() {
-    ns1__SimpleQueryType query;
-    query.value = "ENT-1";
-    query.searchType = ns1__simpleSearchType__EQUALS;
-    ns1__searchEntitlementDataType criteria;
-    criteria.entitlementId = &query;
-    ns1__getEntitlementCountRequestType request;
-    request.queryParams = &criteria;
+    EntitlementQuery query("ENT-1");
     ns1__getEntitlementCountResponseType response;
-    return runQuery(&EntitlementOrderServiceSoapBindingProxy::getEntitlementCount, &request,
+    return runQuery(&EntitlementOrderServiceSoapBindingProxy::getEntitlementCount, &query.count,
                     response);
   }
 

@@ -8,6 +8,7 @@
 
 #include "soapEntitlementOrderServiceSoapBindingProxy.h"
 #include "soapManageDeviceServiceSoapBindingProxy.h"
+#include "support/BackOfficeRequests.h"
 #include "support/ScriptedServer.h"
 #include "webservices/RuntimeAdjustments.h"
 
@@ -66,63 +67,31 @@ class MessageTest : public ::testing::Test {
   // Sends a count request for "E-1" and reads `reply` into `response`; returns the result.
   int entitlementCount(const ScriptedReply& reply, ns1__getEntitlementCountResponseType& response) {
     server().enqueue(reply);
-    ns1__SimpleQueryType query;
-    query.value = "E-1";
-    query.searchType = ns1__simpleSearchType__EQUALS;
-    ns1__searchEntitlementDataType criteria;
-    criteria.entitlementId = &query;
-    ns1__getEntitlementCountRequestType request;
-    request.queryParams = &criteria;
-    return entitlements.getEntitlementCount(&request, response);
+    EntitlementQuery query("E-1");
+    return entitlements.getEntitlementCount(&query.count, response);
   }
 
   // Sends page 1 of size 10 for "E-1" and reads `reply` into `response`.
   int entitlementPage(const ScriptedReply& reply, ns1__searchEntitlementResponseType& response) {
     server().enqueue(reply);
-    ns1__SimpleQueryType query;
-    query.value = "E-1";
-    query.searchType = ns1__simpleSearchType__EQUALS;
-    ns1__searchEntitlementDataType criteria;
-    criteria.entitlementId = &query;
-    std::string page = "1";
-    ns1__searchEntitlementRequestType request;
-    request.entitlementSearchCriteria = &criteria;
-    request.batchSize = "10";
-    request.pageNumber = &page;
-    return entitlements.getEntitlementsQuery(&request, response);
+    EntitlementQuery query("E-1");
+    return entitlements.getEntitlementsQuery(query.pageRequest("1", "10"), response);
   }
 
   // Sends a device count request for device "D-1" and reads `reply` into `response`.
   int deviceCount(const ScriptedReply& reply, ns2__getDeviceCountResponseType& response) {
     server().enqueue(reply);
-    ns2__SimpleQueryType query;
-    query.value = "D-1";
-    query.searchType = ns2__simpleSearchType__EQUALS;
-    ns2__getDevicesParametersType parameters;
-    parameters.deviceId = &query;
-    ns2__getDevicesCountRequestType request;
-    request.queryParams = &parameters;
-    return devices.getDeviceCount(&request, response);
+    const std::string id = "D-1";
+    DeviceQuery query(&id, nullptr);
+    return devices.getDeviceCount(&query.count, response);
   }
 
   // Sends page 1 of size 10 for device "D-1" and reads `reply` into `response`.
   int devicePage(const ScriptedReply& reply, ns2__getDevicesResponseType& response) {
     server().enqueue(reply);
-    ns2__SimpleQueryType query;
-    query.value = "D-1";
-    query.searchType = ns2__simpleSearchType__EQUALS;
-    ns2__getDevicesParametersType parameters;
-    parameters.deviceId = &query;
-    bool yes = true;
-    ns2__deviceResponseConfigRequestType config;
-    config.vendorDictionary = &yes;
-    std::string page = "1", size = "10";
-    ns2__getDevicesRequestType request;
-    request.queryParams = &parameters;
-    request.deviceResponseConfig = &config;
-    request.pageNumber = &page;
-    request.batchSize = &size;
-    return devices.getDevicesQuery(&request, response);
+    const std::string id = "D-1";
+    DeviceQuery query(&id, nullptr);
+    return devices.getDevicesQuery(query.pageRequest("1", "10"), response);
   }
 
   EntitlementOrderServiceSoapBindingProxy entitlements;

@@ -91,15 +91,9 @@ class RequestBytesTest : public MessageTest {
   // Sends a count request for `id`; returns the request body that arrived.
   std::string sentBody(const std::string& id) {
     server().enqueue(soapReply(ns1Element("getEntitlementCountResponse", ns1Status("SUCCESS"))));
-    ns1__SimpleQueryType query;
-    query.value = id;
-    query.searchType = ns1__simpleSearchType__EQUALS;
-    ns1__searchEntitlementDataType criteria;
-    criteria.entitlementId = &query;
-    ns1__getEntitlementCountRequestType request;
-    request.queryParams = &criteria;
+    EntitlementQuery query(id);
     ns1__getEntitlementCountResponseType response;
-    EXPECT_EQ(SOAP_OK, entitlements.getEntitlementCount(&request, response));
+    EXPECT_EQ(SOAP_OK, entitlements.getEntitlementCount(&query.count, response));
     return onlyRequest().body;
   }
 
@@ -118,15 +112,9 @@ class RequestBytesTest : public MessageTest {
 
 TEST_F(RequestBytesTest, EntitlementCountRequestIsAnEqualsQueryOnTheIdentifier) {
   server().enqueue(soapReply(ns1Element("getEntitlementCountResponse", ns1Status("SUCCESS"))));
-  ns1__SimpleQueryType query;
-  query.value = "ENT-0001";
-  query.searchType = ns1__simpleSearchType__EQUALS;
-  ns1__searchEntitlementDataType criteria;
-  criteria.entitlementId = &query;
-  ns1__getEntitlementCountRequestType request;
-  request.queryParams = &criteria;
+  EntitlementQuery query("ENT-0001");
   ns1__getEntitlementCountResponseType response;
-  ASSERT_EQ(SOAP_OK, entitlements.getEntitlementCount(&request, response));
+  ASSERT_EQ(SOAP_OK, entitlements.getEntitlementCount(&query.count, response));
 
   const RecordedRequest sent = onlyRequest();
   EXPECT_FALSE(sent.hasHeader("Accept-Encoding"));
@@ -138,18 +126,9 @@ TEST_F(RequestBytesTest, EntitlementCountRequestIsAnEqualsQueryOnTheIdentifier) 
 
 TEST_F(RequestBytesTest, EntitlementPageRequestWritesBatchSizeBeforePageNumber) {
   server().enqueue(soapReply(ns1Element("searchEntitlementResponse", ns1Status("SUCCESS"))));
-  ns1__SimpleQueryType query;
-  query.value = "ENT-0001";
-  query.searchType = ns1__simpleSearchType__EQUALS;
-  ns1__searchEntitlementDataType criteria;
-  criteria.entitlementId = &query;
-  std::string page = "2";
-  ns1__searchEntitlementRequestType request;
-  request.entitlementSearchCriteria = &criteria;
-  request.batchSize = "20";
-  request.pageNumber = &page;
+  EntitlementQuery query("ENT-0001");
   ns1__searchEntitlementResponseType response;
-  ASSERT_EQ(SOAP_OK, entitlements.getEntitlementsQuery(&request, response));
+  ASSERT_EQ(SOAP_OK, entitlements.getEntitlementsQuery(query.pageRequest("2", "20"), response));
 
   EXPECT_EQ(expectedRequest(kEntitlementPath,
                             "<ns1:searchEntitlementRequest>" +
@@ -161,16 +140,12 @@ TEST_F(RequestBytesTest, EntitlementPageRequestWritesBatchSizeBeforePageNumber) 
 
 TEST_F(RequestBytesTest, DeviceCountRequestWritesASharedQueryInFullUnderBothMembers) {
   server().enqueue(soapReply(ns2Element("getDeviceCountResponse", ns2Status("SUCCESS"))));
-  ns2__SimpleQueryType query;
-  query.value = "SAME-ID";
-  query.searchType = ns2__simpleSearchType__EQUALS;
-  ns2__getDevicesParametersType parameters;
-  parameters.deviceId = &query;
-  parameters.addOnActivationId = &query;
-  ns2__getDevicesCountRequestType request;
-  request.queryParams = &parameters;
+  // One simple query object behind both members, as the devices query builds it.
+  const std::string id = "SAME-ID";
+  DeviceQuery query(&id, nullptr);
+  query.params.addOnActivationId = &query.device;
   ns2__getDeviceCountResponseType response;
-  ASSERT_EQ(SOAP_OK, devices.getDeviceCount(&request, response));
+  ASSERT_EQ(SOAP_OK, devices.getDeviceCount(&query.count, response));
 
   const RecordedRequest sent = onlyRequest();
   EXPECT_FALSE(sent.hasHeader("Accept-Encoding"));
@@ -183,22 +158,10 @@ TEST_F(RequestBytesTest, DeviceCountRequestWritesASharedQueryInFullUnderBothMemb
 
 TEST_F(RequestBytesTest, DevicePageRequestWritesPageNumberBeforeBatchSize) {
   server().enqueue(soapReply(ns2Element("getDevicesResponse", ns2Status("SUCCESS"))));
-  ns2__SimpleQueryType query;
-  query.value = "ACT-7";
-  query.searchType = ns2__simpleSearchType__EQUALS;
-  ns2__getDevicesParametersType parameters;
-  parameters.addOnActivationId = &query;
-  bool yes = true;
-  ns2__deviceResponseConfigRequestType config;
-  config.vendorDictionary = &yes;
-  std::string page = "3", size = "500";
-  ns2__getDevicesRequestType request;
-  request.queryParams = &parameters;
-  request.deviceResponseConfig = &config;
-  request.pageNumber = &page;
-  request.batchSize = &size;
+  const std::string id = "ACT-7";
+  DeviceQuery query(nullptr, &id);
   ns2__getDevicesResponseType response;
-  ASSERT_EQ(SOAP_OK, devices.getDevicesQuery(&request, response));
+  ASSERT_EQ(SOAP_OK, devices.getDevicesQuery(query.pageRequest("3", "500"), response));
 
   EXPECT_EQ(expectedRequest(kDevicePath,
                             "<ns2:getDevicesRequest><ns2:queryParams>" +

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "BackOfficeProcess.h"
+#include "support/BackOfficeRequests.h"
 #include "support/TestCertificates.h"
 #include "soapEntitlementOrderServiceSoapBindingProxy.h"
 #include "soapManageDeviceServiceSoapBindingProxy.h"
 
 namespace {
+
+using ryxtest::DeviceQuery;
+using ryxtest::EntitlementQuery;
 
 constexpr const char* EntitlementPath = "/backoffice/services/EntitlementOrderService";
 constexpr const char* DevicePath = "/backoffice/services/ManageDeviceService";
@@ -66,43 +70,6 @@ class Workspace {
 };
 
 // One EQUALS query of an entitlement identifier, with the request objects it needs.
-struct EntitlementQuery {
-  explicit EntitlementQuery(const std::string& id, ns1__simpleSearchType type = ns1__simpleSearchType__EQUALS) {
-    query.value = id;
-    query.searchType = type;
-    criteria.entitlementId = &query;
-    count.queryParams = &criteria;
-    page.entitlementSearchCriteria = &criteria;
-  }
-  ns1__SimpleQueryType query;
-  ns1__searchEntitlementDataType criteria;
-  ns1__getEntitlementCountRequestType count;
-  ns1__searchEntitlementRequestType page;
-  std::string pageNumber;
-};
-
-struct DeviceQuery {
-  DeviceQuery(const std::string* deviceId, const std::string* activationId,
-              ns2__simpleSearchType type = ns2__simpleSearchType__EQUALS) {
-    if (deviceId) {
-      device.value = *deviceId;
-      device.searchType = type;
-      params.deviceId = &device;
-    }
-    if (activationId) {
-      activation.value = *activationId;
-      activation.searchType = type;
-      params.addOnActivationId = &activation;
-    }
-    count.queryParams = &params;
-    page.queryParams = &params;
-  }
-  ns2__SimpleQueryType device, activation;
-  ns2__getDevicesParametersType params;
-  ns2__getDevicesCountRequestType count;
-  ns2__getDevicesRequestType page;
-};
-
 class BackOfficeServer : public ::testing::Test {
  protected:
   BackOfficeServer() : server({"--data", workspace.path("data.txt"), "--port", "0"}) {}
