@@ -30,12 +30,7 @@ class DefaultStoreEnvironment : public TlsPeersEnvironment {
 ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new DefaultStoreEnvironment);
 
-class ClientDefaultStore : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_NE(tlsPeers(), nullptr) << tlsPeersError(); }
-  TlsPeers& peers() { return *tlsPeers(); }
-  const TestCertificates& certs() { return testCertificates(); }
-};
+class ClientDefaultStore : public TlsPeersTest {};
 
 // The host name and the dates are checked whatever the store trusts.
 TEST_F(ClientDefaultStore, DefaultStoreTypesAcceptOnlyAGoodCertificateForTheHost) {

@@ -73,6 +73,14 @@ class TlsPeersEnvironment : public ::testing::Environment {
   std::unique_ptr<TlsPeers> peers_;
 };
 
+// Tests over the peers; each fails with the reason when the peers could not start.
+class TlsPeersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(tlsPeers(), nullptr) << tlsPeersError(); }
+  TlsPeers& peers() { return *tlsPeers(); }
+  const TestCertificates& certs() { return testCertificates(); }
+};
+
 // One call with the given TLS set-up to an endpoint; returns its result.
 inline int tlsCount(const std::string& baseUrl, int32_t sslType, const std::string& caFile,
                     const std::string& clientFile = "", const std::string& passphrase = "") {

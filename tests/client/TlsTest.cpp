@@ -12,12 +12,7 @@ namespace {
 ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new TlsPeersEnvironment);
 
-class ClientTlsPeers : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_NE(tlsPeers(), nullptr) << tlsPeersError(); }
-  TlsPeers& peers() { return *tlsPeers(); }
-  const TestCertificates& certs() { return testCertificates(); }
-};
+class ClientTlsPeers : public TlsPeersTest {};
 
 TEST_F(ClientTlsPeers, TypeZeroSpeaksPlainHttpToAnHttpEndpoint) {
   const std::size_t before = peers().backOffice.requests().size();
