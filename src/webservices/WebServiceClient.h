@@ -61,7 +61,9 @@ class WebServiceClient {
     return givenLogger_ != nullptr ? givenLogger_ : &stubLogger_;
   }
 
-  virtual ~WebServiceClient() {
+  // An exception of the logger passes on to the caller, as from every other operation;
+  // the members (the own proxy among them) are destroyed all the same.
+  virtual ~WebServiceClient() noexcept(false) {
     logger()->logDebug("Destroying web service client");
     proxy_->destroy();
     ownedProxy_.reset();
@@ -189,15 +191,15 @@ class WebServiceClient {
     int result = (proxy_->*operation)(request, response);
     if (result == 407 && proxySettings_.authenticationScheme == "Digest") {
       logger()->logDebug("Wrong proxy authorization. Try connect with digest proxy authorization");
-      DigestAuthInfo info{};
-      digest_auth_proxy_save(proxy_, &info, proxy_->authrealm, proxySettings_.userName.c_str(),
-                             proxySettings_.password.c_str());
+      SavedDigestAuthorization saved(proxy_);
+      digest_auth_proxy_save(proxy_, &saved.info, proxy_->authrealm,
+                             proxySettings_.userName.c_str(), proxySettings_.password.c_str());
       // Parsing the 407 answer cleared them.
       putCredentials();
       logger()->logDebug("Run query again");
       result = (proxy_->*operation)(request, response);
       logger()->logDebug("Release authorization data");
-      digest_auth_proxy_release(proxy_, &info);
+      saved.release();
     }
     return result;
   }
@@ -219,6 +221,21 @@ class WebServiceClient {
   }
 
  private:
+  // The proxy credentials saved around the repeated call; released also when a logger
+  // exception leaves runQuery in between.
+  struct SavedDigestAuthorization {
+    explicit SavedDigestAuthorization(struct soap* context) : context(context) {}
+    ~SavedDigestAuthorization() {
+      if (context != nullptr) release();
+    }
+    void release() {
+      digest_auth_proxy_release(context, &info);
+      context = nullptr;
+    }
+    struct soap* context;
+    DigestAuthInfo info{};
+  };
+
   // Every context gets the runtime adjustments first, then the filter that keeps the
   // back-office credentials off a CONNECT; the digest hook may follow in setProxy.
   void prepareContext() {

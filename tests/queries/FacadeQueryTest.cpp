@@ -1,5 +1,7 @@
 // The object's query operations against a scripted back office.
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boundary/ProcessState.h"
@@ -194,6 +196,57 @@ TEST_F(FacadeQuery, EachListStaysValidUntilItsOwnOperationRunsAgain) {
   server.enqueue(entitlementCount("0"));
   EXPECT_TRUE(facade->getEntitlementDetails("ENT-2").empty());
   EXPECT_EQ(devices.front().deviceId, "D1");
+}
+
+}  // namespace
+}  // namespace ryxtest
+
+namespace ryxtest {
+namespace {
+
+// Throws when asked to write one particular line.
+class LoggerFailingAt : public MemoryLogger {
+ public:
+  explicit LoggerFailingAt(std::string text) : text_(std::move(text)) {}
+  void logDebug(const char* text) override {
+    if (text_ == text) throw std::runtime_error("logger failed at: " + text_);
+    MemoryLogger::logDebug(text);
+  }
+
+ private:
+  std::string text_;
+};
+
+class FacadeQueryWithFailingLogger : public QueryTest {
+ protected:
+  void TearDown() override { RYX::globalLogger = nullptr; }
+};
+
+TEST_F(FacadeQueryWithFailingLogger, ALoggerExceptionInTheClientBecomesAGeneralFailure) {
+  for (const char* line : {"Destroying web service client", "Run query again"}) {
+    SCOPED_TRACE(line);
+    RYX::EnvironmentConfiguration c = configuration();
+    // The scripted server plays a Digest proxy, so the repeated call holds saved credentials.
+    c.proxySettings.enabled = true;
+    c.proxySettings.host = "127.0.0.1";
+    c.proxySettings.port = std::to_string(server.port());
+    c.proxySettings.userName = "proxy-user";
+    c.proxySettings.password = "proxy-password";
+    c.proxySettings.authenticationScheme = "Digest";
+    RYX::ZarnFacade facade(c);
+    LoggerFailingAt failing(line);
+    RYX::globalLogger = &failing;
+    server.clear();
+    server.enqueue(httpReply(407, "Proxy Authentication Required",
+                             {{"Proxy-Authenticate", "Digest realm=\"r\", nonce=\"n1\", qop=\"auth\""}}, ""));
+    server.setFallback(entitlementCount("0"));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(facade.getEntitlementDetails("ENT", 10).empty());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(facade.getErrorKind(), RYX::GeneralFailure);
+    EXPECT_EQ(failing.lines.back(), Error(std::string("logger failed at: ") + line));
+    RYX::globalLogger = nullptr;
+  }
 }
 
 }  // namespace
