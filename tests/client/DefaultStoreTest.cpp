@@ -34,16 +34,7 @@ class ClientDefaultStore : public TlsPeersTest {};
 
 // The host name and the dates are checked whatever the store trusts.
 TEST_F(ClientDefaultStore, DefaultStoreTypesAcceptOnlyAGoodCertificateForTheHost) {
-  struct Server {
-    const char* name;
-    NginxTlsServer* server;
-    int expected;
-  };
-  const Server servers[] = {{"good", peers().good.get(), SOAP_OK},
-                            {"wrong host", peers().wrongHost.get(), SOAP_SSL_ERROR},
-                            {"expired", peers().expired.get(), SOAP_SSL_ERROR},
-                            {"self-signed", peers().selfSigned.get(), SOAP_SSL_ERROR}};
-  for (const Server& s : servers) {
+  for (const CertificateCase& s : certificateCases()) {
     for (int32_t type : {0, 1, 7}) {
       EXPECT_EQ(tlsCount(s.server->url(), type, ""), s.expected) << s.name << ", type " << type;
     }

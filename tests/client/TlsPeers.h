@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/ClientFixture.h"
 #include "support/Peers.h"
@@ -79,6 +80,20 @@ class TlsPeersTest : public ::testing::Test {
   void SetUp() override { ASSERT_NE(tlsPeers(), nullptr) << tlsPeersError(); }
   TlsPeers& peers() { return *tlsPeers(); }
   const TestCertificates& certs() { return testCertificates(); }
+
+  // The four servers by certificate, with the result a call verified against a store
+  // that trusts the test CA gets from each.
+  struct CertificateCase {
+    const char* name;
+    NginxTlsServer* server;
+    int expected;
+  };
+  std::vector<CertificateCase> certificateCases() {
+    return {{"good", peers().good.get(), SOAP_OK},
+            {"wrong host", peers().wrongHost.get(), SOAP_SSL_ERROR},
+            {"expired", peers().expired.get(), SOAP_SSL_ERROR},
+            {"self-signed", peers().selfSigned.get(), SOAP_SSL_ERROR}};
+  }
 };
 
 // One call with the given TLS set-up to an endpoint; returns its result.

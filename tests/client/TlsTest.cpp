@@ -24,16 +24,7 @@ TEST_F(ClientTlsPeers, TypeZeroSpeaksPlainHttpToAnHttpEndpoint) {
 
 // Types 2 and 3 trust the configured CA only; every bad certificate fails the handshake.
 TEST_F(ClientTlsPeers, ConfiguredCaTypesAcceptOnlyAGoodCertificateForTheHost) {
-  struct Server {
-    const char* name;
-    NginxTlsServer* server;
-    int expected;
-  };
-  const Server servers[] = {{"good", peers().good.get(), SOAP_OK},
-                            {"wrong host", peers().wrongHost.get(), SOAP_SSL_ERROR},
-                            {"expired", peers().expired.get(), SOAP_SSL_ERROR},
-                            {"self-signed", peers().selfSigned.get(), SOAP_SSL_ERROR}};
-  for (const Server& s : servers) {
+  for (const CertificateCase& s : certificateCases()) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(tlsCount(s.server->url(), 2, certs().ca), s.expected) << "type 2";
     EXPECT_EQ(tlsCount(s.server->url(), 3, certs().ca, certs().clientEncrypted, certs().passphrase),
