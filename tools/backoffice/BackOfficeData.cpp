@@ -1,6 +1,9 @@
 #include "BackOfficeData.h"
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 
@@ -175,27 +178,53 @@ bool parseBackOfficeData(std::istream& in, BackOfficeData& data, std::string& er
   return true;
 }
 
-std::vector<const EntitlementData*> findEntitlements(const BackOfficeData& data,
-                                                     const std::string& id) {
-  std::vector<const EntitlementData*> found;
-  for (const EntitlementData& entitlement : data.entitlements) {
-    if (entitlement.entitlementId == id) found.push_back(&entitlement);
-  }
-  return found;
+namespace {
+
+template <class Value>
+const Value& lookUp(const std::unordered_map<std::string, Value>& map, const std::string& key) {
+  static const Value none;
+  const auto found = map.find(key);
+  return found == map.end() ? none : found->second;
 }
 
-std::vector<const DeviceData*> findDevices(const BackOfficeData& data,
-                                           const std::string* deviceId,
-                                           const std::string* activationId) {
-  std::vector<const DeviceData*> found;
-  for (const DeviceData& device : data.devices) {
-    bool match = deviceId && device.deviceId == *deviceId;
-    if (!match && activationId) {
-      for (const std::string& id : device.activationIds) match = match || id == *activationId;
-    }
-    if (match) found.push_back(&device);
+}  // namespace
+
+BackOfficeIndex::BackOfficeIndex(const BackOfficeData& data) {
+  for (const EntitlementData& entitlement : data.entitlements) {
+    entitlements_[entitlement.entitlementId].push_back(&entitlement);
   }
-  return found;
+  for (const DeviceData& device : data.devices) {
+    devicesById_[device.deviceId].push_back(&device);
+    for (const std::string& id : device.activationIds) {
+      Devices& devices = devicesByActivation_[id];
+      // A device that lists one activation twice is found once.
+      if (devices.empty() || devices.back() != &device) devices.push_back(&device);
+    }
+  }
+}
+
+const std::vector<const EntitlementData*>& BackOfficeIndex::entitlements(
+    const std::string& id) const {
+  return lookUp(entitlements_, id);
+}
+
+const std::vector<const DeviceData*>& BackOfficeIndex::devices(
+    const std::string* deviceId, const std::string* activationId) const {
+  static const Devices none;
+  if (!deviceId && !activationId) return none;
+  if (!activationId) return lookUp(devicesById_, *deviceId);
+  if (!deviceId) return lookUp(devicesByActivation_, *activationId);
+  const NamedText key(*deviceId, *activationId);
+  if (unionKey_ != key) {
+    // Both lists are in file order, which is the order of the records' addresses.
+    const Devices& byId = lookUp(devicesById_, *deviceId);
+    const Devices& byActivation = lookUp(devicesByActivation_, *activationId);
+    union_.clear();
+    std::set_union(byId.begin(), byId.end(), byActivation.begin(), byActivation.end(),
+                   std::back_inserter(union_), std::less<const DeviceData*>());
+    unionKey_ = key;
+  }
+  return union_;
 }
 
 bool pageRange(std::size_t total, const std::string& pageNumber, const std::string& batchSize,

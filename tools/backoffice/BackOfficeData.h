@@ -20,6 +20,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,15 +67,30 @@ struct BackOfficeData {
 // Reads a data file. Returns false with "line N: reason" in error on the first fault.
 bool parseBackOfficeData(std::istream& in, BackOfficeData& data, std::string& error);
 
-// The entitlements whose identifier equals id, in file order.
-std::vector<const EntitlementData*> findEntitlements(const BackOfficeData& data,
-                                                     const std::string& id);
+// The records by identifier, indexed once so that a lookup costs no scan of the data.
+// The data must outlive the index and stay unchanged.
+class BackOfficeIndex {
+ public:
+  explicit BackOfficeIndex(const BackOfficeData& data);
 
-// The devices that have deviceId (when given) or activationId among their activation
-// identifiers (when given), in file order.
-std::vector<const DeviceData*> findDevices(const BackOfficeData& data,
-                                           const std::string* deviceId,
-                                           const std::string* activationId);
+  // The entitlements whose identifier equals id, in file order.
+  const std::vector<const EntitlementData*>& entitlements(const std::string& id) const;
+
+  // The devices that have deviceId (when given) or activationId among their activation
+  // identifiers (when given), in file order, each once. The result stays valid until the
+  // next call.
+  const std::vector<const DeviceData*>& devices(const std::string* deviceId,
+                                                const std::string* activationId) const;
+
+ private:
+  using Devices = std::vector<const DeviceData*>;
+  std::unordered_map<std::string, std::vector<const EntitlementData*>> entitlements_;
+  std::unordered_map<std::string, Devices> devicesById_;
+  std::unordered_map<std::string, Devices> devicesByActivation_;
+  // The union of the last query by both identifiers: the pages of one search share it.
+  mutable std::optional<NamedText> unionKey_;
+  mutable Devices union_;
+};
 
 // Half-open index range [first, last) of page pageNumber (from 1) of batchSize records
 // out of total: records (p-1)*s+1 .. p*s, cut at total. Both texts are decimal integers;

@@ -151,7 +151,7 @@ int EntitlementOrderServiceSoapBindingService::getEntitlementCount(ns1__getEntit
     note("getEntitlementCount: no EQUALS entitlementId query: FAILURE");
     return SOAP_OK;
   }
-  const std::size_t count = findEntitlements(office.data, *id).size();
+  const std::size_t count = office.index.entitlements(*id).size();
   response.statusInfo->status = ns1__StatusType__SUCCESS;
   response.count = newText(this, std::to_string(count));
   note("getEntitlementCount entitlementId=" + *id + ": " + std::to_string(count));
@@ -164,8 +164,8 @@ int EntitlementOrderServiceSoapBindingService::getEntitlementsQuery(ns1__searchE
   if (!office.authorized) return HttpUnauthorized;
   response.statusInfo = soap_new_ns1__StatusInfoType(this);
   const std::string* id = entitlementSearch(request ? request->entitlementSearchCriteria : nullptr);
-  const std::vector<const EntitlementData*> found =
-      id ? findEntitlements(office.data, *id) : std::vector<const EntitlementData*>();
+  static const std::vector<const EntitlementData*> none;
+  const std::vector<const EntitlementData*>& found = id ? office.index.entitlements(*id) : none;
   std::size_t first = 0;
   std::size_t last = 0;
   const std::string page = request && request->pageNumber ? *request->pageNumber : "1";
@@ -194,7 +194,7 @@ int ManageDeviceServiceSoapBindingService::getDeviceCount(ns2__getDevicesCountRe
     note("getDeviceCount: no EQUALS deviceId or addOnActivationId query: FAILURE");
     return SOAP_OK;
   }
-  const std::size_t count = findDevices(office.data, search.deviceId, search.activationId).size();
+  const std::size_t count = office.index.devices(search.deviceId, search.activationId).size();
   response.statusInfo->status = ns2__OpsEmbeddedStatusType__SUCCESS;
   response.responseData = soap_new_ns2__getDeviceCountResponseDataType(this);
   response.responseData->count = newText(this, std::to_string(count));
@@ -208,9 +208,9 @@ int ManageDeviceServiceSoapBindingService::getDevicesQuery(ns2__getDevicesReques
   if (!office.authorized) return HttpUnauthorized;
   response.statusInfo = soap_new_ns2__OpsEmbeddedStatusInfoType(this);
   const DeviceSearch search = deviceSearch(request ? request->queryParams : nullptr);
-  const std::vector<const DeviceData*> found =
-      search.valid ? findDevices(office.data, search.deviceId, search.activationId)
-                   : std::vector<const DeviceData*>();
+  const std::vector<const DeviceData*>& found =
+      office.index.devices(search.valid ? search.deviceId : nullptr,
+                           search.valid ? search.activationId : nullptr);
   std::size_t first = 0;
   std::size_t last = 0;
   const std::string page = request && request->pageNumber ? *request->pageNumber : "1";

@@ -17,8 +17,8 @@ namespace backoffice {
 // A device matches when it has the queried device identifier or the queried activation
 // identifier among its activations; one query may name both.
 struct BackOffice {
-  explicit BackOffice(const BackOfficeData& records) : data(records) {}
-  const BackOfficeData& data;
+  explicit BackOffice(const BackOfficeData& records) : index(records) {}
+  const BackOfficeIndex index;
   bool authorized = true;  // of the request being served; false answers HTTP 401
 };
 

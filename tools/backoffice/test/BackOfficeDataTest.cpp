@@ -105,7 +105,7 @@ TEST(BackOfficeDataParse, TheShippedSampleIsValid) {
   BackOfficeData data;
   std::string error;
   ASSERT_TRUE(parseBackOfficeData(in, data, error)) << error;
-  EXPECT_FALSE(findEntitlements(data, "ENT-1001").empty());
+  EXPECT_FALSE(BackOfficeIndex(data).entitlements("ENT-1001").empty());
 }
 
 TEST(BackOfficeDataSearch, MatchesExactIdentifiersOnly) {
@@ -113,10 +113,11 @@ TEST(BackOfficeDataSearch, MatchesExactIdentifiersOnly) {
       "[entitlement E-1]\n[entitlement e-1]\n[entitlement E-1]\n"
       "[device D-1]\nactivation = A-1\n"
       "[device D-2]\nactivation = A-2\nactivation = A-1\n"
-      "[device D-3]\n");
-  EXPECT_EQ(findEntitlements(data, "E-1").size(), 2u);
-  EXPECT_TRUE(findEntitlements(data, "E-").empty());
-  EXPECT_TRUE(findEntitlements(data, "").empty());
+      "[device D-3]\nactivation = A-3\nactivation = A-3\n");
+  const BackOfficeIndex index(data);
+  EXPECT_EQ(index.entitlements("E-1").size(), 2u);
+  EXPECT_TRUE(index.entitlements("E-").empty());
+  EXPECT_TRUE(index.entitlements("").empty());
 
   auto ids = [](const std::vector<const DeviceData*>& found) {
     std::string joined;
@@ -124,14 +125,18 @@ TEST(BackOfficeDataSearch, MatchesExactIdentifiersOnly) {
     return joined;
   };
   const std::string d3 = "D-3", a1 = "A-1", a2 = "A-2", d1 = "D-1", none = "X";
-  EXPECT_EQ(ids(findDevices(data, &d3, nullptr)), "D-3;");
-  EXPECT_EQ(ids(findDevices(data, nullptr, &a1)), "D-1;D-2;");
-  EXPECT_EQ(ids(findDevices(data, nullptr, &a2)), "D-2;");
+  const std::string a3 = "A-3";
+  EXPECT_EQ(ids(index.devices(&d3, nullptr)), "D-3;");
+  EXPECT_EQ(ids(index.devices(nullptr, &a1)), "D-1;D-2;");
+  EXPECT_EQ(ids(index.devices(nullptr, &a2)), "D-2;");
+  EXPECT_EQ(ids(index.devices(nullptr, &a3)), "D-3;");
   // Either criterion selects a device; a device matching both is listed once.
-  EXPECT_EQ(ids(findDevices(data, &d1, &a1)), "D-1;D-2;");
-  EXPECT_EQ(ids(findDevices(data, &d3, &a2)), "D-2;D-3;");
-  EXPECT_EQ(ids(findDevices(data, &none, &none)), "");
-  EXPECT_EQ(ids(findDevices(data, nullptr, nullptr)), "");
+  EXPECT_EQ(ids(index.devices(&d1, &a1)), "D-1;D-2;");
+  EXPECT_EQ(ids(index.devices(&d3, &a2)), "D-2;D-3;");
+  EXPECT_EQ(ids(index.devices(&d3, &a2)), "D-2;D-3;");
+  EXPECT_EQ(ids(index.devices(&d1, &a2)), "D-1;D-2;");
+  EXPECT_EQ(ids(index.devices(&none, &none)), "");
+  EXPECT_EQ(ids(index.devices(nullptr, nullptr)), "");
 }
 
 TEST(BackOfficeDataPaging, PageHoldsRecordsFromPminus1TimesSPlus1ToPTimesS) {
