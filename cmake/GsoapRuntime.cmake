@@ -11,7 +11,7 @@
 find_program(RYX_WSDL2H wsdl2h REQUIRED)
 find_program(RYX_SOAPCPP2 soapcpp2 REQUIRED)
 
-set(RYX_GSOAP_SOURCE_DIR "${CMAKE_SOURCE_DIR}/.deps/gsoap-2.8.124/gsoap"
+set(RYX_GSOAP_SOURCE_DIR "${PROJECT_SOURCE_DIR}/.deps/gsoap-2.8.124/gsoap"
     CACHE PATH "gsoap/ folder of Debian's gsoap 2.8.124 source package")
 if(NOT EXISTS "${RYX_GSOAP_SOURCE_DIR}/stdsoap2.cpp")
   message(FATAL_ERROR "gSOAP runtime source not found in ${RYX_GSOAP_SOURCE_DIR}: run scripts/install-deps")

@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 
+#include "ryx/version.h"
+
 #if defined(_WIN32)
 #if defined(RYX_BUILDING_LIBRARY)
 #define RYX_EXPORT __declspec(dllexport)

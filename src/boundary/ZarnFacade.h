@@ -12,7 +12,7 @@
 
 namespace RYX {
 
-constexpr char LibraryVersion[] = "2.9.32.48";
+constexpr char LibraryVersion[] = RYX_VERSION_STRING;
 constexpr int32_t DefaultEntitlementPageSize = 2000;
 constexpr int32_t DefaultDevicePageSize = 500;
 
