@@ -3,6 +3,7 @@
 // over HTTP or HTTPS, until SIGTERM or SIGINT.
 //
 //   ryx-backoffice --data FILE [--port N] [--cert FILE [--key FILE] [--ca FILE]] [--user NAME]
+//   ryx-backoffice --help
 //
 // --port 0 (the default) takes a free port. Once listening it prints "listening on PORT"
 // to stdout. --cert switches to HTTPS (--key defaults to the --cert file, which then holds
@@ -36,20 +37,36 @@ struct ServerOptions {
   std::string key;
   std::string ca;
   std::optional<std::string> user;
+  bool help = false;
 };
 
+constexpr char UsageText[] =
+    "usage: ryx-backoffice --data FILE [--port N] [--cert FILE [--key FILE] [--ca FILE]] "
+    "[--user NAME]\n";
+
+constexpr char HelpText[] =
+    "Serves the entitlement-order and device-management services on 127.0.0.1 from FILE.\n"
+    "  --data FILE   the records to serve (format: tools/backoffice/BackOfficeData.h)\n"
+    "  --port N      port to listen on; 0 (the default) takes a free one\n"
+    "  --cert FILE   serve HTTPS with this certificate (PEM)\n"
+    "  --key FILE    its private key (default: the --cert file)\n"
+    "  --ca FILE     require a client certificate issued by this CA\n"
+    "  --user NAME   require HTTP Basic credentials: NAME and the password in the\n"
+    "                environment variable RYX_BACKOFFICE_PASSWORD\n"
+    "Prints \"listening on PORT\" once listening; stops on SIGTERM or SIGINT.\n";
+
 int usage(const char* problem) {
-  std::fprintf(stderr,
-               "ryx-backoffice: %s\n"
-               "usage: ryx-backoffice --data FILE [--port N] [--cert FILE [--key FILE] "
-               "[--ca FILE]] [--user NAME]\n",
-               problem);
+  std::fprintf(stderr, "ryx-backoffice: %s\n%s", problem, UsageText);
   return 2;
 }
 
 bool parseOptions(int argc, char** argv, ServerOptions& options, std::string& problem) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      return true;
+    }
     if (i + 1 >= argc) {
       problem = "unknown option or missing value: " + name;
       return false;
@@ -148,6 +165,10 @@ int main(int argc, char** argv) {
   ServerOptions options;
   std::string problem;
   if (!parseOptions(argc, argv, options, problem)) return usage(problem.c_str());
+  if (options.help) {
+    std::printf("%s%s", UsageText, HelpText);
+    return 0;
+  }
 
   backoffice::BackOfficeData data;
   {
