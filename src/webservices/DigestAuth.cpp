@@ -103,8 +103,78 @@ void freeTexts(DigestAuthInfo& info) {
   }
 }
 
-char* headerAttribute(struct soap* soap, const char* attributes, const char* name) {
-  return soap_strdup(soap, soap_http_header_attribute(soap, attributes, name));
+// Frees the texts of the challenge the data holds; nc stays.
+void freeChallenge(DigestAuthData* data) {
+  for (char** text : {&data->realm, &data->username, &data->nonce, &data->opaque, &data->qop,
+                      &data->algorithm}) {
+    std::free(*text);
+    *text = nullptr;
+  }
+}
+
+void replaceText(char*& text, char* replacement) {
+  std::free(text);
+  text = replacement;
+}
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Steps over one key or value the way the runtime's decoder (soap_decode) does: blanks
+// and separators first, then a quoted text taken literally or an unquoted one in which
+// "%" and the next two characters become one byte, then the rest up to a separator.
+// Clears wellFormed when such an escape is not made of two hex digits: the decoder
+// would shift a negative value.
+const char* scanAttributeToken(const char* s, const char* separators, bool& wellFormed) {
+  while (*s && (*s == ' ' || *s == '\t' || std::strchr(separators, *s)))
+    ++s;
+  if (*s == '"') {
+    for (++s; *s && *s != '"'; ++s) {
+    }
+  } else {
+    while (*s && !std::strchr(separators, *s)) {
+      if (*s == '%' && s[1] && s[2]) {
+        wellFormed = wellFormed && isHexDigit(s[1]) && isHexDigit(s[2]);
+        s += 3;
+      } else {
+        ++s;
+      }
+    }
+  }
+  while (*s && !std::strchr(separators, *s))
+    ++s;
+  return s;
+}
+
+// True when the runtime's attribute helper can read every key and value of the text
+// without meeting a malformed escape; walks it as soap_http_header_attribute does.
+bool attributesDecodeSafely(const char* attributes) {
+  bool wellFormed = true;
+  for (const char* s = attributes; *s && wellFormed;) {
+    s = scanAttributeToken(s, "=,;", wellFormed);
+    if (*s == '=')
+      s = scanAttributeToken(s + 1, ",;", wellFormed);
+  }
+  return wellFormed;
+}
+
+// The attributes of a Digest value (the text after "Digest "), or null when the value
+// is no Digest value or when the runtime's attribute helper could not read it safely.
+const char* digestAttributes(const char* value) {
+  constexpr std::size_t SchemeLength = 7;  // "Digest "
+  for (std::size_t i = 0; i < SchemeLength; ++i)
+    if (!value || !value[i])
+      return nullptr;
+  if (!matches(value, "Digest *"))
+    return nullptr;
+  const char* attributes = value + SchemeLength;
+  return attributesDecodeSafely(attributes) ? attributes : nullptr;
+}
+
+// A heap copy of the named attribute, or null when it is missing.
+char* attributeCopy(struct soap* soap, const char* attributes, const char* name) {
+  return attributes ? heapCopy(soap_http_header_attribute(soap, attributes, name)) : nullptr;
 }
 
 // The request line of a CONNECT is "CONNECT host:port HTTP/1.1"; its target is the
@@ -244,6 +314,8 @@ int digest_auth_install_hooks(struct soap* soap, DigestAuthData* data) {
   data->md5 = nullptr;
   data->md5Running = false;
   std::memset(data->entityDigest, 0, sizeof(data->entityDigest));
+  data->realm = nullptr;
+  data->username = nullptr;
   data->nonce = nullptr;
   data->opaque = nullptr;
   data->qop = nullptr;
@@ -279,14 +351,11 @@ void digest_auth_release(struct soap* soap, DigestAuthInfo* info) {
   DigestAuthData* data = lookup(soap);
   if (!data)
     return;
-  // The context lets go of info's texts before they are freed.
+  // The context lets go of the data's and info's texts before they are freed.
   soap->authrealm = nullptr;
   soap->userid = nullptr;
   soap->passwd = nullptr;
-  data->nonce = nullptr;
-  data->opaque = nullptr;
-  data->qop = nullptr;
-  data->algorithm = nullptr;
+  freeChallenge(data);
   if (info)
     freeTexts(*info);
 }
@@ -306,7 +375,7 @@ int digest_auth_parse(struct soap* soap) {
   DigestAuthData* data = lookup(soap);
   if (!data)
     return SOAP_PLUGIN_ERROR;
-  data->qop = nullptr;
+  replaceText(data->qop, nullptr);
   startDigest(data);
   finishDigest(data);
   soap->error = data->fparse(soap);
@@ -330,25 +399,30 @@ int digest_auth_parse_header(struct soap* soap, const char* key, const char* val
   DigestAuthData* data = lookup(soap);
   if (!data)
     return SOAP_PLUGIN_ERROR;
+  // A Digest value whose attributes cannot be read safely counts as one without
+  // attributes: it replaces the challenge, so no stale nonce is answered.
+  const char* attributes = digestAttributes(value);
   if (matches(value, "Digest *")) {
-    const char* attributes = value + 7;
     if (matches(key, "WWW-Authenticate") || matches(key, "Proxy-Authenticate")) {
-      soap->authrealm = headerAttribute(soap, attributes, "realm");
-      data->nonce = headerAttribute(soap, attributes, "nonce");
-      data->opaque = headerAttribute(soap, attributes, "opaque");
-      data->qop = headerAttribute(soap, attributes, "qop");
-      data->algorithm = headerAttribute(soap, attributes, "algorithm");
+      replaceText(data->realm, attributeCopy(soap, attributes, "realm"));
+      soap->authrealm = data->realm;
+      replaceText(data->nonce, attributeCopy(soap, attributes, "nonce"));
+      replaceText(data->opaque, attributeCopy(soap, attributes, "opaque"));
+      replaceText(data->qop, attributeCopy(soap, attributes, "qop"));
+      replaceText(data->algorithm, attributeCopy(soap, attributes, "algorithm"));
       data->nc = 1;
       return SOAP_OK;
     }
     if (matches(key, "Authorization")) {
-      soap->authrealm = headerAttribute(soap, attributes, "realm");
-      soap->userid = headerAttribute(soap, attributes, "username");
+      replaceText(data->realm, attributeCopy(soap, attributes, "realm"));
+      soap->authrealm = data->realm;
+      replaceText(data->username, attributeCopy(soap, attributes, "username"));
+      soap->userid = data->username;
       soap->passwd = nullptr;
-      data->nonce = headerAttribute(soap, attributes, "nonce");
-      data->opaque = headerAttribute(soap, attributes, "opaque");
-      data->qop = headerAttribute(soap, attributes, "qop");
-      data->algorithm = nullptr;
+      replaceText(data->nonce, attributeCopy(soap, attributes, "nonce"));
+      replaceText(data->opaque, attributeCopy(soap, attributes, "opaque"));
+      replaceText(data->qop, attributeCopy(soap, attributes, "qop"));
+      replaceText(data->algorithm, nullptr);
       return SOAP_OK;
     }
   }
@@ -413,11 +487,17 @@ int digest_auth_prepare_final_recv(struct soap* soap) {
   return soap->fpreparefinalrecv ? soap->fpreparefinalrecv(soap) : SOAP_OK;
 }
 
-int digest_auth_copy(struct soap*, struct soap_plugin* destination, struct soap_plugin* source) {
+int digest_auth_copy(struct soap* soap, struct soap_plugin* destination, struct soap_plugin* source) {
   const auto* from = static_cast<const DigestAuthData*>(source->data);
   destination->data = nullptr;
   if (!from)
     return SOAP_OK;
+  // The copied context took the source's pointers; those into the source's data would
+  // dangle once the source replaces or frees its challenge.
+  if (soap->authrealm && soap->authrealm == from->realm)
+    soap->authrealm = nullptr;
+  if (soap->userid && soap->userid == from->username)
+    soap->userid = nullptr;
   auto* to = new (std::nothrow) DigestAuthData();
   if (!to)
     return SOAP_EOM;
@@ -433,10 +513,15 @@ int digest_auth_copy(struct soap*, struct soap_plugin* destination, struct soap_
   return SOAP_OK;
 }
 
-void digest_auth_delete(struct soap*, struct soap_plugin* plugin) {
+void digest_auth_delete(struct soap* soap, struct soap_plugin* plugin) {
   auto* data = static_cast<DigestAuthData*>(plugin->data);
   if (!data)
     return;
+  if (soap->authrealm && soap->authrealm == data->realm)
+    soap->authrealm = nullptr;
+  if (soap->userid && soap->userid == data->username)
+    soap->userid = nullptr;
+  freeChallenge(data);
   EVP_MD_CTX_free(data->md5);
   delete data;
   plugin->data = nullptr;

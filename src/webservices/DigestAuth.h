@@ -38,7 +38,11 @@ struct DigestAuthData {
   int (*fpreparefinalrecv)(struct soap*);
   EVP_MD_CTX* md5;                 // created at its first start, reused for every digest
   unsigned char entityDigest[16];  // MD5 of the last message body hashed
-  // The last challenge taken; texts live in the context's memory (soap_strdup).
+  // The last challenge taken. The texts are heap copies owned by the data, replaced
+  // with every challenge and freed at release and delete, so they survive the
+  // runtime's end-of-call freeing and a flood of challenges keeps only the last one.
+  char* realm;     // the context's authrealm points here after a Digest challenge
+  char* username;  // the context's userid points here after Digest credentials
   char* nonce;
   char* opaque;
   char* qop;
@@ -77,7 +81,7 @@ void digest_auth_proxy_save(struct soap* soap, DigestAuthInfo* info, const char*
 // Clears the context's proxy credentials (always), then digest_auth_release.
 void digest_auth_proxy_release(struct soap* soap, DigestAuthInfo* info);
 
-// Clears authrealm, userid, passwd and the challenge the hook holds (nc stays),
+// Clears authrealm, userid, passwd and frees the challenge the hook holds (nc stays),
 // then frees info's texts and sets them to null. Does nothing without hook data.
 void digest_auth_release(struct soap* soap, DigestAuthInfo* info);
 
@@ -94,7 +98,7 @@ int digest_auth_prepare_recv(struct soap* soap, const char* bytes, std::size_t l
 int digest_auth_prepare_final_recv(struct soap* soap);
 
 // Plugin record callbacks: a copied context gets data of its own (previous
-// callbacks only, no challenge); delete frees the data and its MD5 state.
+// callbacks only, no challenge); delete frees the data, its texts and its MD5 state.
 int digest_auth_copy(struct soap* soap, struct soap_plugin* destination, struct soap_plugin* source);
 void digest_auth_delete(struct soap* soap, struct soap_plugin* plugin);
 

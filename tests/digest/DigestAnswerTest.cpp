@@ -1,5 +1,6 @@
 // The hook's answers and state, driven through its callbacks on a context whose
 // previous header writer records the lines instead of sending them.
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -188,8 +189,10 @@ TEST_P(DigestMissingInput, LineLeftOutWithOneDiagnosticPerInput) {
   challenge("Digest realm=\"proxy@ryx\", nonce=\"f00dcafe\", qop=\"auth\"");
   if (c.realm)
     soap()->authrealm = nullptr;
-  if (c.nonce)
+  if (c.nonce) {
+    std::free(data()->nonce);  // the data owns its texts
     data()->nonce = nullptr;
+  }
   if (c.user)
     soap()->proxy_userid = nullptr;
   if (c.password)

@@ -147,6 +147,32 @@ TEST_F(DigestThroughProxy, RepeatedCallCarriesTheAnswer) {
   EXPECT_EQ(data()->nc, 2u);
 }
 
+// The runtime's end-of-call freeing (soap_destroy, soap_end) releases all context
+// memory and nulls authrealm; the challenge the hook took lives on the heap, so the
+// repeat still answers the challenge the 407 carried.
+TEST_F(DigestThroughProxy, ChallengeSurvivesTheRuntimesEndOfCallFreeing) {
+  firstCall(endpoint());
+  const std::string realm = soap()->authrealm;
+  soap_destroy(soap());
+  soap_end(soap());
+  EXPECT_EQ(soap()->authrealm, nullptr);
+  EXPECT_STREQ(data()->nonce, Nonce);
+  EXPECT_STREQ(data()->opaque, "5ccc069c");
+  EXPECT_STREQ(data()->qop, "auth");
+
+  proxy.enqueue(ryxtest::soapReply("<ok/>"));
+  RYX::digest_auth_proxy_save(soap(), &info, realm.c_str(), "puser", "ppass");
+  setBackOfficeCredentials();
+  EXPECT_EQ(post(endpoint()), SOAP_OK);
+  const std::string value = proxy.requests().back().header("Proxy-Authorization");
+  EXPECT_EQ(digestField(value, "nonce"), Nonce);
+  EXPECT_EQ(digestField(value, "opaque"), "5ccc069c");
+  EXPECT_EQ(digestField(value, "nc"), "00000001");
+  EXPECT_EQ(digestField(value, "qop"), "auth");
+  EXPECT_EQ(digestField(value, "response"),
+            expectedResponse("POST", Path, "auth", digestField(value, "cnonce")));
+}
+
 TEST_F(DigestThroughProxy, AuthIntHashesTheBodyTheProxyReceived) {
   firstCall(endpoint(), "auth,auth-int");
   proxy.enqueue(ryxtest::soapReply("<ok/>"));

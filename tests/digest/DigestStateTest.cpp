@@ -1,6 +1,8 @@
 // Save and release around the repeated call, a context without hook data, copy and delete.
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,5 +158,105 @@ TEST(DigestPlugin, CopyGetsDataOfItsOwnAndDeleteFreesIt) {
   soap_end(copy);
   soap_free(copy);
 }
+
+// Blocks the runtime holds in the context's memory (soap_malloc, soap_strdup).
+std::size_t contextBlocks(struct soap* soap) {
+  std::size_t blocks = 0;
+  for (void* block = soap->alist; block; block = *static_cast<void**>(block))
+    ++blocks;
+  return blocks;
+}
+
+TEST(DigestChallengeState, AFloodOfChallengesKeepsOnlyTheLast) {
+  DigestContext context;
+  struct soap* soap = context.soap();
+  const std::size_t before = contextBlocks(soap);
+  const std::string padding(3000, 'p');
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string value = "Digest realm=\"r" + n + "\", nonce=\"n" + n + "\", opaque=\"" + padding +
+                              "\", qop=\"auth\", algorithm=MD5";
+    ASSERT_EQ(RYX::digest_auth_parse_header(soap, "Proxy-Authenticate", value.c_str()), SOAP_OK);
+    const std::string credentials = "Digest realm=\"c" + n + "\", username=\"u" + n + "\", nonce=\"m" + n + "\"";
+    ASSERT_EQ(RYX::digest_auth_parse_header(soap, "Authorization", credentials.c_str()), SOAP_OK);
+  }
+  EXPECT_EQ(contextBlocks(soap), before) << "challenge texts went into the context's memory";
+  EXPECT_STREQ(soap->authrealm, "c19999");
+  EXPECT_EQ(soap->authrealm, context.data()->realm);
+  EXPECT_STREQ(soap->userid, "u19999");
+  EXPECT_STREQ(context.data()->nonce, "m19999");
+  EXPECT_EQ(context.data()->opaque, nullptr);
+
+  // Release frees them; delete at the end frees a challenge taken afterwards.
+  RYX::DigestAuthInfo info = emptyInfo();
+  RYX::digest_auth_release(soap, &info);
+  EXPECT_EQ(context.data()->realm, nullptr);
+  EXPECT_EQ(context.data()->username, nullptr);
+  ASSERT_EQ(RYX::digest_auth_parse_header(soap, "Proxy-Authenticate", Challenge), SOAP_OK);
+}
+
+struct ScreenCase {
+  const char* name;
+  const char* value;
+  bool taken;         // consumed as a Digest challenge
+  const char* realm;  // expected attributes when taken ("" for none)
+  const char* nonce;
+};
+
+std::vector<std::string>& passedOn() {
+  static std::vector<std::string> values;
+  return values;
+}
+
+int recordPassedOn(struct soap*, const char*, const char* value) {
+  passedOn().emplace_back(value ? value : "(null)");
+  return SOAP_OK;
+}
+
+class DigestAttributeScreen : public ::testing::TestWithParam<ScreenCase> {};
+
+// Only values the runtime's attribute helper reads safely reach it: at least the
+// scheme and its blank, and no "%" escape outside quotes without two hex digits (the
+// helper would shift a negative value). A Digest value it cannot read replaces the
+// challenge with an empty one, so no stale nonce is answered.
+TEST_P(DigestAttributeScreen, WhatReachesTheAttributeHelper) {
+  const ScreenCase& c = GetParam();
+  DigestContext context;
+  struct soap* soap = context.soap();
+  passedOn().clear();
+  context.data()->fparsehdr = recordPassedOn;
+  ASSERT_EQ(RYX::digest_auth_parse_header(soap, "Proxy-Authenticate", Challenge), SOAP_OK);
+  ASSERT_EQ(RYX::digest_auth_parse_header(soap, "Proxy-Authenticate", c.value), SOAP_OK);
+  if (!c.taken) {
+    EXPECT_EQ(passedOn(), std::vector<std::string>{c.value});
+    EXPECT_STREQ(context.data()->nonce, "f00dcafe");
+    return;
+  }
+  EXPECT_TRUE(passedOn().empty());
+  auto expected = [](const char* text) { return *text ? text : nullptr; };
+  EXPECT_STREQ(context.data()->realm, expected(c.realm));
+  EXPECT_STREQ(soap->authrealm, expected(c.realm));
+  EXPECT_STREQ(context.data()->nonce, expected(c.nonce));
+  EXPECT_EQ(context.data()->opaque, nullptr);
+  EXPECT_EQ(context.data()->nc, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DigestAttributeScreen,
+    ::testing::Values(
+        ScreenCase{"Empty", "", false, "", ""}, ScreenCase{"OneLetter", "D", false, "", ""},
+        ScreenCase{"SchemeOnly", "Digest", false, "", ""},
+        ScreenCase{"SchemeAndQuote", "Digest\"", false, "", ""},
+        ScreenCase{"SchemeAndBlank", "Digest ", true, "", ""},
+        ScreenCase{"Plain", "Digest realm=\"r\", nonce=n1", true, "r", "n1"},
+        ScreenCase{"HexEscapes", "Digest realm=%41%4a, nonce=%6e%31", true, "AJ", "n1"},
+        ScreenCase{"PercentInQuotes", "Digest realm=\"100%zz\", nonce=\"%\"", true, "100%zz", "%"},
+        ScreenCase{"PercentAtTheEnd", "Digest realm=r%4", true, "r%4", ""},
+        ScreenCase{"NonHexInValue", "Digest realm=\"r\", nonce=%zz", true, "", ""},
+        ScreenCase{"NonHexAfterQuoteInToken", "Digest realm=a\"%\x01\x01", true, "", ""},
+        ScreenCase{"NonHexInKey", "Digest %g0=1, realm=r", true, "", ""},
+        ScreenCase{"HalfHex", "Digest realm=r, nonce=%4G", true, "", ""},
+        ScreenCase{"SeparatorAsEscape", "Digest nonce=%,,realm=r", true, "", ""}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
