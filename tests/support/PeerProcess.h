@@ -1,5 +1,5 @@
-// Running real server programs for tests: a private folder, a free loopback port, a child
-// process with a readiness check, stopped by pid.
+// Running real server programs for tests (POSIX only): a private folder, a free loopback
+// port, a child process with a readiness check, stopped by pid.
 #pragma once
 
 #include <sys/types.h>
@@ -9,31 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "support/Socket.h"
+#include "support/TestFiles.h"
+
 namespace ryxtest {
 
-// Returns a port on 127.0.0.1 that was free a moment ago (bound to 0, read, closed).
-int freePort();
+using net::freePort;
+
 // Returns true once 127.0.0.1:port accepts a connection; false at the deadline, or as soon as
 // the process `pid` (when > 0) has exited.
 bool waitUntilAccepting(int port, std::chrono::milliseconds timeout, pid_t pid = -1);
-
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it by the destructor.
-class TempDir {
- public:
-  explicit TempDir(const std::string& prefix);
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // Returns path()/name.
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& content);
-std::string readFile(const std::string& path);  // "" when unreadable
 
 // Throws a clear error when the program a test needs is not installed.
 void requireExecutable(const std::string& path, const std::string& package);

@@ -1,53 +1,26 @@
 #include "support/RawConnection.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
 namespace ryxtest {
 
-RawConnection::RawConnection(int port) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    if (fd_ >= 0) ::close(fd_);
+RawConnection::RawConnection(int port) : fd_(net::connectToLoopback(port)) {
+  if (fd_ == net::InvalidSocket)
     throw std::runtime_error("RawConnection: cannot connect to 127.0.0.1:" + std::to_string(port));
-  }
 }
 
-RawConnection::~RawConnection() { ::close(fd_); }
+RawConnection::~RawConnection() { net::closeSocket(fd_); }
 
 void RawConnection::send(const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("RawConnection: send failed");
-    sent += static_cast<std::size_t>(n);
-  }
+  if (!net::sendAll(fd_, bytes)) throw std::runtime_error("RawConnection: send failed");
 }
 
 bool RawConnection::fill(int timeoutMs) {
-  pollfd p{fd_, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&p, 1, timeoutMs);
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return false;
+  net::WaitEntry entry{fd_, false};
+  if (net::waitReadable(&entry, 1, timeoutMs) <= 0) return false;
   char chunk[16384];
-  ssize_t n;
-  do {
-    n = ::recv(fd_, chunk, sizeof chunk, 0);
-  } while (n < 0 && errno == EINTR);
+  const long n = net::receiveSome(fd_, chunk, sizeof chunk);
   if (n <= 0) {
     peerClosed_ = true;
     return false;

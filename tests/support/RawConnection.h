@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "support/Socket.h"
+
 namespace ryxtest {
 
 class RawConnection {
@@ -21,12 +23,12 @@ class RawConnection {
   std::string readAll(int timeoutMs = 5000);
   // True once a read has seen the peer's end of stream.
   bool peerClosed() const { return peerClosed_; }
-  int fd() const { return fd_; }
+  net::Socket fd() const { return fd_; }
 
  private:
   bool fill(int timeoutMs);  // false on end of stream, error or timeout
 
-  int fd_ = -1;
+  net::Socket fd_ = net::InvalidSocket;
   bool peerClosed_ = false;
   std::string buffer_;
 };

@@ -1,16 +1,8 @@
 #include "support/ScriptedServer.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace ryxtest {
@@ -29,27 +21,15 @@ std::string trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-bool readMore(int fd, std::string& buffer) {
+bool readMore(net::Socket socket, std::string& buffer) {
   char chunk[16384];
-  ssize_t n;
-  do {
-    n = ::recv(fd, chunk, sizeof chunk, 0);
-  } while (n < 0 && errno == EINTR);
+  const long n = net::receiveSome(socket, chunk, sizeof chunk);
   if (n <= 0) return false;
   buffer.append(chunk, static_cast<std::size_t>(n));
   return true;
 }
 
-bool sendAll(int fd, const std::string& data) {
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using net::sendAll;
 
 // Decodes a chunked body that starts at pos. Returns the position after it, npos while incomplete.
 std::size_t chunkedEnd(const std::string& buffer, std::size_t pos, std::string& body) {
@@ -93,7 +73,7 @@ void parseHead(const std::string& head, RecordedRequest& request) {
 }
 
 // Reads one complete request; bytes received beyond it go to `extra` (a tunnel forwards them).
-bool readRequest(int fd, RecordedRequest& request, std::string& extra) {
+bool readRequest(net::Socket fd, RecordedRequest& request, std::string& extra) {
   std::string buffer;
   std::size_t headEnd;
   while ((headEnd = buffer.find("\r\n\r\n")) == npos) {
@@ -121,24 +101,10 @@ bool readRequest(int fd, RecordedRequest& request, std::string& extra) {
   return true;
 }
 
-int connectTo(const std::string& hostPort) {
+net::Socket connectTo(const std::string& hostPort) {
   const std::size_t colon = hostPort.rfind(':');
-  if (colon == npos) return -1;
-  std::string host = hostPort.substr(0, colon);
-  if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.size() - 2);
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), hostPort.substr(colon + 1).c_str(), &hints, &found) != 0)
-    return -1;
-  int fd = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
-  if (fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
-    ::close(fd);
-    fd = -1;
-  }
-  ::freeaddrinfo(found);
-  return fd;
+  if (colon == npos) return net::InvalidSocket;
+  return net::connectTo(hostPort.substr(0, colon), hostPort.substr(colon + 1));
 }
 
 }  // namespace
@@ -158,23 +124,11 @@ std::string RecordedRequest::header(const std::string& name) const {
 }
 
 ScriptedServer::ScriptedServer() : fallback_(httpReply(500, "Internal Server Error", {}, "")) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (listenFd_ < 0) throw std::runtime_error("ScriptedServer: socket failed");
-  const int one = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listenFd_, 64) != 0 ||
-      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::pipe(wakePipe_) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::close(listenFd_);
-    throw std::runtime_error("ScriptedServer: cannot listen on 127.0.0.1: " + reason);
+  try {
+    listener_ = net::listenOnLoopback(port_);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string("ScriptedServer: ") + e.what());
   }
-  port_ = ntohs(address.sin_port);
   acceptor_ = std::thread(&ScriptedServer::acceptLoop, this);
 }
 
@@ -182,17 +136,15 @@ ScriptedServer::~ScriptedServer() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
-    for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+    for (net::Socket socket : openSockets_) net::shutdownBoth(socket);
   }
   stopped_.notify_all();
-  const char wake = 'x';
-  while (::write(wakePipe_[1], &wake, 1) < 0 && errno == EINTR) {
-  }
+  // The acceptor waits in accept(); a connection of our own wakes it on every platform.
+  const net::Socket wake = net::connectToLoopback(port_);
   acceptor_.join();
+  if (wake != net::InvalidSocket) net::closeSocket(wake);
   for (auto& worker : workers_) worker.join();
-  ::close(listenFd_);
-  ::close(wakePipe_[0]);
-  ::close(wakePipe_[1]);
+  net::closeSocket(listener_);
 }
 
 int ScriptedServer::port() const { return port_; }
@@ -222,21 +174,18 @@ void ScriptedServer::clear() {
 
 void ScriptedServer::acceptLoop() {
   for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
+    const net::Socket client = net::acceptConnection(listener_);
+    if (stopping_) {
+      if (client != net::InvalidSocket) net::closeSocket(client);
       return;
     }
-    if (fds[1].revents != 0) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    const int fd = ::accept(listenFd_, nullptr, nullptr);
-    if (fd < 0) continue;
-    track(fd);
-    workers_.emplace_back(&ScriptedServer::serve, this, fd);
+    if (client == net::InvalidSocket) continue;
+    track(client);
+    workers_.emplace_back(&ScriptedServer::serve, this, client);
   }
 }
 
-void ScriptedServer::serve(int fd) {
+void ScriptedServer::serve(net::Socket fd) {
   RecordedRequest request;
   std::string extra;
   if (!readRequest(fd, request, extra)) {
@@ -267,18 +216,18 @@ void ScriptedServer::serve(int fd) {
   } else if (sendAll(fd, reply.raw)) {
     // Half-close and wait for the client's close, so that closing never resets the
     // connection before the client has read the answer.
-    ::shutdown(fd, SHUT_WR);
+    net::shutdownWrite(fd);
     std::string ignored;
-    pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 2000) > 0 && readMore(fd, ignored)) ignored.clear();
+    net::WaitEntry client{fd, false};
+    while (net::waitReadable(&client, 1, 2000) > 0 && readMore(fd, ignored)) ignored.clear();
   }
   closeTracked(fd);
 }
 
-void ScriptedServer::tunnelTo(int clientFd, const RecordedRequest& request,
+void ScriptedServer::tunnelTo(net::Socket clientFd, const RecordedRequest& request,
                               const std::string& early) {
-  const int upstream = connectTo(request.target);
-  if (upstream < 0) {
+  const net::Socket upstream = connectTo(request.target);
+  if (upstream == net::InvalidSocket) {
     sendAll(clientFd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     return;
   }
@@ -292,31 +241,28 @@ void ScriptedServer::tunnelTo(int clientFd, const RecordedRequest& request,
 
 // Copies bytes both ways until both sides have closed; an end of input on one side is passed on
 // as a half-close to the other.
-void ScriptedServer::relay(int a, int b) {
+void ScriptedServer::relay(net::Socket a, net::Socket b) {
   bool open[2] = {true, true};
-  const int fds[2] = {a, b};
+  const net::Socket sockets[2] = {a, b};
   while (open[0] || open[1]) {
-    pollfd p[2];
-    nfds_t count = 0;
+    net::WaitEntry entries[2];
+    std::size_t count = 0;
     int index[2];
     for (int i = 0; i < 2; ++i) {
       if (open[i]) {
-        p[count] = {fds[i], POLLIN, 0};
+        entries[count] = {sockets[i], false};
         index[count++] = i;
       }
     }
-    if (::poll(p, count, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    for (nfds_t k = 0; k < count; ++k) {
-      if (p[k].revents == 0) continue;
+    if (net::waitReadable(entries, count, -1) < 0) return;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!entries[k].ready) continue;
       const int from = index[k];
       std::string data;
-      if (!readMore(fds[from], data)) {
+      if (!readMore(sockets[from], data)) {
         open[from] = false;
-        ::shutdown(fds[1 - from], SHUT_WR);
-      } else if (!sendAll(fds[1 - from], data)) {
+        net::shutdownWrite(sockets[1 - from]);
+      } else if (!sendAll(sockets[1 - from], data)) {
         return;
       }
     }
@@ -333,17 +279,17 @@ bool ScriptedServer::waitStopped(int ms) {
                            [this] { return stopping_.load(); });
 }
 
-void ScriptedServer::track(int fd) {
+void ScriptedServer::track(net::Socket socket) {
   std::lock_guard<std::mutex> lock(mutex_);
-  openFds_.insert(fd);
-  if (stopping_) ::shutdown(fd, SHUT_RDWR);
+  openSockets_.insert(socket);
+  if (stopping_) net::shutdownBoth(socket);
 }
 
-// Closing under the lock keeps the destructor from shutting down a reused descriptor.
-void ScriptedServer::closeTracked(int fd) {
+// Closing under the lock keeps the destructor from shutting down a reused handle.
+void ScriptedServer::closeTracked(net::Socket socket) {
   std::lock_guard<std::mutex> lock(mutex_);
-  openFds_.erase(fd);
-  ::close(fd);
+  openSockets_.erase(socket);
+  net::closeSocket(socket);
 }
 
 }  // namespace ryxtest

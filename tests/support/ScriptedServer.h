@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/Socket.h"
+
 namespace ryxtest {
 
 struct RecordedRequest {
@@ -79,15 +81,14 @@ class ScriptedServer {
 
  private:
   void acceptLoop();
-  void serve(int fd);
-  void tunnelTo(int clientFd, const RecordedRequest& request, const std::string& early);
-  void relay(int a, int b);
+  void serve(net::Socket client);
+  void tunnelTo(net::Socket client, const RecordedRequest& request, const std::string& early);
+  void relay(net::Socket a, net::Socket b);
   bool waitStopped(int ms);  // true when the server stops within ms
-  void track(int fd);
-  void closeTracked(int fd);
+  void track(net::Socket socket);
+  void closeTracked(net::Socket socket);
 
-  int listenFd_ = -1;
-  int wakePipe_[2] = {-1, -1};
+  net::Socket listener_ = net::InvalidSocket;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
@@ -95,7 +96,7 @@ class ScriptedServer {
   std::deque<ScriptedReply> queue_;
   ScriptedReply fallback_;
   std::vector<RecordedRequest> requests_;
-  std::set<int> openFds_;
+  std::set<net::Socket> openSockets_;
   std::list<std::thread> workers_;
   std::thread acceptor_;
 };
