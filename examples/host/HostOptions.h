@@ -7,7 +7,7 @@
 #include "ryx/ryx.h"
 
 struct HostOptions {
-  std::string library = "libRYX.so";  // found through the loader's search path by default
+  std::string library = "libRYX.so.2";  // the ABI name, found through the loader's search path
   RYX::EnvironmentConfiguration configuration;
   std::string entitlementId;
   std::string activationId;
