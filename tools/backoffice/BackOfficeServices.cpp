@@ -135,6 +135,19 @@ ns2__deviceQueryDataType* newDevice(struct soap* soap, const DeviceData& data,
 
 BackOffice& backOffice(struct soap* soap) { return *static_cast<BackOffice*>(soap->user); }
 
+ns1__entitlementDataType* entitlementAnswer(BackOffice& office, const EntitlementData& data) {
+  ns1__entitlementDataType*& answer = office.entitlementAnswers[&data];
+  if (!answer) answer = newEntitlement(&office.answers, data);
+  return answer;
+}
+
+ns2__deviceQueryDataType* deviceAnswer(BackOffice& office, const DeviceData& data,
+                                       bool withDictionary) {
+  ns2__deviceQueryDataType*& answer = office.deviceAnswers[withDictionary][&data];
+  if (!answer) answer = newDevice(&office.answers, data, withDictionary);
+  return answer;
+}
+
 }  // namespace
 }  // namespace backoffice
 
@@ -142,7 +155,7 @@ using namespace backoffice;
 
 int EntitlementOrderServiceSoapBindingService::getEntitlementCount(ns1__getEntitlementCountRequestType* request,
                                                     ns1__getEntitlementCountResponseType& response) {
-  const BackOffice& office = backOffice(this);
+  BackOffice& office = backOffice(this);
   if (!office.authorized) return HttpUnauthorized;
   response.statusInfo = soap_new_ns1__StatusInfoType(this);
   const std::string* id = entitlementSearch(request ? request->queryParams : nullptr);
@@ -160,7 +173,7 @@ int EntitlementOrderServiceSoapBindingService::getEntitlementCount(ns1__getEntit
 
 int EntitlementOrderServiceSoapBindingService::getEntitlementsQuery(ns1__searchEntitlementRequestType* request,
                                                      ns1__searchEntitlementResponseType& response) {
-  const BackOffice& office = backOffice(this);
+  BackOffice& office = backOffice(this);
   if (!office.authorized) return HttpUnauthorized;
   response.statusInfo = soap_new_ns1__StatusInfoType(this);
   const std::string* id = entitlementSearch(request ? request->entitlementSearchCriteria : nullptr);
@@ -176,7 +189,7 @@ int EntitlementOrderServiceSoapBindingService::getEntitlementsQuery(ns1__searchE
   }
   response.statusInfo->status = ns1__StatusType__SUCCESS;
   for (std::size_t i = first; i < last; ++i) {
-    response.entitlement.push_back(newEntitlement(this, *found[i]));
+    response.entitlement.push_back(entitlementAnswer(backOffice(this), *found[i]));
   }
   note("getEntitlementsQuery entitlementId=" + *id + " page " + page + " of size " +
        request->batchSize + ": " + std::to_string(last - first));
@@ -185,7 +198,7 @@ int EntitlementOrderServiceSoapBindingService::getEntitlementsQuery(ns1__searchE
 
 int ManageDeviceServiceSoapBindingService::getDeviceCount(ns2__getDevicesCountRequestType* request,
                                            ns2__getDeviceCountResponseType& response) {
-  const BackOffice& office = backOffice(this);
+  BackOffice& office = backOffice(this);
   if (!office.authorized) return HttpUnauthorized;
   response.statusInfo = soap_new_ns2__OpsEmbeddedStatusInfoType(this);
   const DeviceSearch search = deviceSearch(request ? request->queryParams : nullptr);
@@ -204,7 +217,7 @@ int ManageDeviceServiceSoapBindingService::getDeviceCount(ns2__getDevicesCountRe
 
 int ManageDeviceServiceSoapBindingService::getDevicesQuery(ns2__getDevicesRequestType* request,
                                             ns2__getDevicesResponseType& response) {
-  const BackOffice& office = backOffice(this);
+  BackOffice& office = backOffice(this);
   if (!office.authorized) return HttpUnauthorized;
   response.statusInfo = soap_new_ns2__OpsEmbeddedStatusInfoType(this);
   const DeviceSearch search = deviceSearch(request ? request->queryParams : nullptr);
@@ -226,7 +239,7 @@ int ManageDeviceServiceSoapBindingService::getDevicesQuery(ns2__getDevicesReques
   response.statusInfo->status = ns2__OpsEmbeddedStatusType__SUCCESS;
   response.responseData = soap_new_ns2__getDevicesResponseDataType(this);
   for (std::size_t i = first; i < last; ++i) {
-    response.responseData->device.push_back(newDevice(this, *found[i], withDictionary));
+    response.responseData->device.push_back(deviceAnswer(backOffice(this), *found[i], withDictionary));
   }
   note("getDevicesQuery " + describe(search) + " page " + page + " of size " +
        *request->batchSize + ": " + std::to_string(last - first));

@@ -6,6 +6,8 @@
 #ifndef RYX_TOOLS_BACKOFFICE_BACKOFFICESERVICES_H_
 #define RYX_TOOLS_BACKOFFICE_BACKOFFICESERVICES_H_
 
+#include <unordered_map>
+
 #include "BackOfficeData.h"
 #include "soapEntitlementOrderServiceSoapBindingService.h"
 #include "soapManageDeviceServiceSoapBindingService.h"
@@ -18,8 +20,15 @@ namespace backoffice {
 // identifier among its activations; one query may name both.
 struct BackOffice {
   explicit BackOffice(const BackOfficeData& records) : index(records) {}
+  BackOffice(const BackOffice&) = delete;
+  BackOffice& operator=(const BackOffice&) = delete;
   const BackOfficeIndex index;
   bool authorized = true;  // of the request being served; false answers HTTP 401
+  // Each record's answer objects, built in their own context the first time the record is
+  // served and reused by every later answer, so that serving a page costs no allocation.
+  struct soap answers;
+  std::unordered_map<const EntitlementData*, ns1__entitlementDataType*> entitlementAnswers;
+  std::unordered_map<const DeviceData*, ns2__deviceQueryDataType*> deviceAnswers[2];
 };
 
 }  // namespace backoffice
