@@ -32,17 +32,9 @@ install(FILES "${PROJECT_BINARY_DIR}/package/RYXConfig.cmake"
               "${PROJECT_BINARY_DIR}/package/RYXConfigVersion.cmake"
   DESTINATION "${RYX_INSTALL_CMAKEDIR}")
 
-# ryx.pc finds its prefix from its own place (${pcfiledir}), so the installed tree can be
-# moved and `cmake --install --prefix` works without reconfiguring; absolute folders given
-# at configure time are written as they are.
-if(IS_ABSOLUTE "${RYX_INSTALL_PKGCONFIGDIR}")
-  set(RYX_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH _ryx_up "/prefix/${RYX_INSTALL_PKGCONFIGDIR}" "/prefix")
-  string(REGEX REPLACE "/$" "" _ryx_up "${_ryx_up}")
-  set(RYX_PC_PREFIX "\${pcfiledir}/${_ryx_up}")
-  unset(_ryx_up)
-endif()
+# ryx.pc names the prefix it is installed under, also with `cmake --install --prefix P`:
+# the folders are filled in now, the prefix when installing (without DESTDIR, which only
+# stages the files).
 foreach(_dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${_dir}}")
     set(RYX_PC_${_dir} "${CMAKE_INSTALL_${_dir}}")
@@ -50,5 +42,18 @@ foreach(_dir LIBDIR INCLUDEDIR)
     set(RYX_PC_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
   endif()
 endforeach()
-configure_file("${CMAKE_CURRENT_LIST_DIR}/ryx.pc.in" "${PROJECT_BINARY_DIR}/package/ryx.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/package/ryx.pc" DESTINATION "${RYX_INSTALL_PKGCONFIGDIR}")
+set(RYX_PC_PREFIX "@RYX_PC_PREFIX@")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/ryx.pc.in" "${PROJECT_BINARY_DIR}/package/ryx.pc.in" @ONLY)
+if(IS_ABSOLUTE "${RYX_INSTALL_PKGCONFIGDIR}")
+  set(_ryx_pc_dir "${RYX_INSTALL_PKGCONFIGDIR}")
+else()
+  set(_ryx_pc_dir "\${CMAKE_INSTALL_PREFIX}/${RYX_INSTALL_PKGCONFIGDIR}")
+endif()
+install(CODE "
+  set(RYX_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(_ryx_pc \"${_ryx_pc_dir}/ryx.pc\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${_ryx_pc}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/package/ryx.pc.in\" \"\$ENV{DESTDIR}\${_ryx_pc}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_ryx_pc}\")
+")
+unset(_ryx_pc_dir)

@@ -1,10 +1,12 @@
 // RYX: reads entitlement details and device records from an entitlement-management
 // back office over SOAP.
 //
-// A host creates one object with createRYX(), calls its operations from one thread
-// at a time, and releases it with destroyRYX(). No operation throws an exception of
-// the library's own: failures are kept as an error kind, code and subcode on the
-// object, and their texts go to the optional logger library (see logger.h).
+// A host creates an object with createRYX(), calls its operations, and releases it
+// with destroyRYX(), calling the whole library (every object, createRYX and destroyRYX)
+// from one thread at a time: objects share process-wide state that is not locked.
+// No operation throws an exception of the library's own: failures are kept as an error
+// kind, code and subcode on the object, and their texts go to the optional logger
+// library (see logger.h).
 //
 // Host and library must be built against the same C++ standard library: strings,
 // lists and maps cross the boundary by reference.

@@ -106,6 +106,8 @@ case $route in
   pkg-config)
     export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
     [ "$(pkg-config --modversion ryx)" = "$version" ] || fail "pkg-config --modversion ryx is not $version"
+    [ "$(pkg-config --variable=prefix ryx)" = "$prefix" ] ||
+      fail "ryx.pc names the prefix $(pkg-config --variable=prefix ryx), not $prefix"
     consumer=$work/ryx-consumer
     # shellcheck disable=SC2046,SC2086
     step compile "$cxx" -std=c++17 -Wall -Wextra -pedantic -Werror $flags \
