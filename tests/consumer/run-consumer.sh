@@ -4,8 +4,9 @@
 #
 #   run-consumer.sh find_package|pkg-config  RYX_BUILD RYX_TREE BACKOFFICE DATA [EXAMPLE_HOST]
 #       installs RYX_BUILD into a fresh prefix (cmake --install), checks what landed there,
-#       and builds the consumer against that prefix; pkg-config also runs EXAMPLE_HOST,
-#       which loads the installed library at run time, by libRYX.so.2 and by libRYX.so.
+#       and builds the consumer against that prefix (pkg-config: with the build's compiler
+#       and with clang++); pkg-config also runs EXAMPLE_HOST, which loads the installed
+#       library at run time, by libRYX.so.2 and by libRYX.so.
 #   run-consumer.sh add_subdirectory  -  RYX_TREE BACKOFFICE DATA
 #       builds the consumer with RYX_TREE inside its own build.
 #
@@ -13,7 +14,7 @@
 # link flags (the sanitizers of the build under test).
 set -euo pipefail
 if [ "$#" -lt 5 ]; then
-  sed -n '2,13p' "$0" >&2
+  sed -n '2,14p' "$0" >&2
   exit 2
 fi
 route=$1 ryx_build=$2 ryx_tree=$3 backoffice=$4 data=$5 example_host=${6:-}
@@ -89,7 +90,7 @@ case $route in
     step configure cmake -S "$here" -B "$work/build" "${cmake_flags[@]}" \
       -DCMAKE_PREFIX_PATH="$prefix"
     step build cmake --build "$work/build"
-    consumer=$work/build/ryx-consumer
+    consumers=("$work/build/ryx-consumer")
     # The version file takes the same major version, no newer than the installed one.
     for wanted in "$major" "$version"; do
       step "configure-$wanted" cmake -S "$here" -B "$work/build-$wanted" "${cmake_flags[@]}" \
@@ -108,10 +109,20 @@ case $route in
     [ "$(pkg-config --modversion ryx)" = "$version" ] || fail "pkg-config --modversion ryx is not $version"
     [ "$(pkg-config --variable=prefix ryx)" = "$prefix" ] ||
       fail "ryx.pc names the prefix $(pkg-config --variable=prefix ryx), not $prefix"
-    consumer=$work/ryx-consumer
-    # shellcheck disable=SC2046,SC2086
-    step compile "$cxx" -std=c++17 -Wall -Wextra -pedantic -Werror $flags \
-      -o "$consumer" "$here/main.cpp" $(pkg-config --cflags --libs ryx)
+    # The link line of the README, with the build's compiler in C++17 and, unless the
+    # sanitizers' runtime must match the library's, clang++ in C++20 on the same libstdc++.
+    compilers=("$cxx:c++17")
+    [ -n "$flags" ] || compilers+=("clang++:c++20")
+    consumers=()
+    for entry in "${compilers[@]}"; do
+      compiler=${entry%%:*} standard=${entry##*:}
+      consumer=$work/ryx-consumer-$(basename "$compiler")
+      # shellcheck disable=SC2046,SC2086
+      step "compile-$(basename "$compiler")" "$compiler" -std="$standard" \
+        -Wall -Wextra -pedantic -Werror $flags \
+        -o "$consumer" "$here/main.cpp" $(pkg-config --cflags --libs ryx)
+      consumers+=("$consumer")
+    done
     run_env=(LD_LIBRARY_PATH="$prefix/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}")
     ;;
   add_subdirectory)
@@ -121,14 +132,14 @@ case $route in
     [ ! -e "$work/build/ryx/tests" ] && [ ! -e "$work/build/ryx/tools" ] &&
       [ ! -e "$work/build/ryx/examples" ] || fail "RYX added its tests, tools or examples"
     step build cmake --build "$work/build" -j 4 --target ryx-consumer
-    consumer=$work/build/ryx-consumer
+    consumers=("$work/build/ryx-consumer")
     run_env=()
     ;;
   *)
     fail "unknown route $route"
     ;;
 esac
-check_needed "$consumer"
+for consumer in "${consumers[@]}"; do check_needed "$consumer"; done
 
 password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
 mkfifo "$work/ready"
@@ -142,8 +153,10 @@ if ! read -r -t 30 -u 3 ready || [[ "$ready" != "listening on "* ]]; then
 fi
 url="http://127.0.0.1:${ready#listening on }"
 
-env "${run_env[@]}" RYX_PASSWORD="$password" "$consumer" "$url" consumer ||
-  fail "the consumer did not get its records (exit $?)"
+for consumer in "${consumers[@]}"; do
+  env "${run_env[@]}" RYX_PASSWORD="$password" "$consumer" "$url" consumer ||
+    fail "$(basename "$consumer") did not get its records (exit $?)"
+done
 
 if [ "$route" = pkg-config ] && [ -n "$example_host" ]; then
   # A host that loads RYX at run time: by the ABI name, and by the bare development name.
