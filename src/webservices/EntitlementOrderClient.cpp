@@ -99,6 +99,8 @@ std::list<EntitlementDetail> EntitlementOrderClient::queryEntitlementDetails(
 
   const int32_t pages =
       countResponse.count == nullptr ? 0 : pageCount(decimalPrefix(*countResponse.count), pageSize);
+  // Each answer is freed once read, so the query holds its records and one page.
+  freeCallData();
   const std::string pagesText = std::to_string(pages);
   for (int64_t page = 1; page <= pages; ++page) {
     ns1__searchEntitlementRequestType pageRequest;
@@ -124,6 +126,7 @@ std::list<EntitlementDetail> EntitlementOrderClient::queryEntitlementDetails(
       if (entitlement == nullptr || entitlement->simpleEntitlement == nullptr) continue;
       result.push_back(entitlementRecord(*entitlement->simpleEntitlement));
     }
+    freeCallData();
   }
   log->logDebug("Finished getting entitlement details (gsoap)");
   return result;

@@ -79,6 +79,8 @@ void ManageDeviceClient::searchDevices(const std::string& value, const std::stri
     log->logDebug("Device count was properly set");
     pages = pageCount(count, pageSize);
   }
+  // Each answer is freed once read, so the query holds its records and one page.
+  freeCallData();
   const std::string pagesText = std::to_string(pages);
   for (int64_t page = 1; page <= pages; ++page) {
     ns2__deviceResponseConfigRequestType responseConfig;
@@ -105,14 +107,15 @@ void ManageDeviceClient::searchDevices(const std::string& value, const std::stri
       throwResponseError(pageFailure + " status: " + std::to_string(pageResponse.statusInfo->status));
     }
     log->logDebug("Information was properly retrieved.");
-    if (pageResponse.responseData == nullptr) continue;
-    if (pageResponse.responseData->device.empty()) {
-      log->logDebug(("Get devices query returned no data. " + pageOf).c_str());
-      continue;
+    if (pageResponse.responseData != nullptr) {
+      if (pageResponse.responseData->device.empty()) {
+        log->logDebug(("Get devices query returned no data. " + pageOf).c_str());
+      }
+      for (const ns2__deviceQueryDataType* device : pageResponse.responseData->device) {
+        if (device != nullptr) result.push_back(deviceRecord(*device, log));
+      }
     }
-    for (const ns2__deviceQueryDataType* device : pageResponse.responseData->device) {
-      if (device != nullptr) result.push_back(deviceRecord(*device, log));
-    }
+    freeCallData();
   }
 }
 

@@ -207,6 +207,11 @@ class WebServiceClient {
  protected:
   Proxy* proxy() { return proxy_; }
 
+  // Frees what the runtime deserialised into the context (objects, texts, the fault) for
+  // the calls made so far. The queries call it once an answer is read and its records are
+  // copied, and never inside runQuery: the realm of a 407 lives there until the repeat.
+  void freeCallData() { proxy_->destroy(); }
+
   // Logs line and the context's fault text at the error level, then throws SoapError.
   [[noreturn]] void throwSoapError(const std::string& line) {
     logger()->logError(line.c_str());

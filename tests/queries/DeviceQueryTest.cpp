@@ -159,6 +159,58 @@ TEST_F(DeviceQuery, RecordsFollowTheResponse) {
   EXPECT_EQ(server.requests().size(), 3u) << "a page without responseData still ends normally";
 }
 
+// Every page's answer is freed once its records are copied; a Digest proxy that first
+// asks on the fifth page is still answered, with the challenge of that 407, and the query
+// returns every record.
+TEST_F(DeviceQuery, DigestChallengeOnTheFifthPageIsAnswered) {
+  RYX::EnvironmentConfiguration c = configuration();
+  c.proxySettings.host = "127.0.0.1";
+  c.proxySettings.port = std::to_string(server.port());
+  c.proxySettings.userName = "proxy-user";
+  c.proxySettings.password = "proxy-password";
+  c.proxySettings.enabled = true;
+  c.proxySettings.authenticationScheme = "Digest";
+  server.enqueue(deviceCount("5"));
+  for (const char* id : {"D1", "D2", "D3", "D4"}) {
+    server.enqueue(devicePage(device(id, entry("site", std::string(id) + "-site"))));
+  }
+  server.enqueue(httpReply(407, "Proxy Authentication Required",
+                           {{"Proxy-Authenticate",
+                             "Digest realm=\"paging\", nonce=\"page5nonce\", qop=\"auth\", "
+                             "opaque=\"op5\""}},
+                           ""));
+  server.enqueue(devicePage(device("D5", entry("site", "D5-site"))));
+  server.enqueue(devicePage(""));
+
+  testing::internal::CaptureStderr();
+  std::list<RYX::DeviceRecord> result;
+  {
+    ManageDeviceClient client(c, endpoint("ManageDeviceService"), &logger);
+    result = client.queryDevices("ACT-1", "", 1);
+  }
+  testing::internal::GetCapturedStderr();
+
+  std::vector<std::string> ids;
+  for (const auto& record : result) {
+    ids.push_back(record.deviceId);
+    EXPECT_EQ(record.vendorDictionary.at("site"), record.deviceId + "-site");
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"D1", "D2", "D3", "D4", "D5"}));
+  const std::vector<RecordedRequest> requests = server.requests();
+  ASSERT_EQ(requests.size(), 8u);
+  for (std::size_t i : {5, 6}) {
+    EXPECT_NE(requests[i].body.find("<ns2:pageNumber>5</ns2:pageNumber>"), std::string::npos) << i;
+  }
+  EXPECT_FALSE(requests[5].hasHeader("Proxy-Authorization"));
+  const std::string answer = requests[6].header("Proxy-Authorization");
+  EXPECT_EQ(answer.rfind("Digest realm=\"paging\", username=\"proxy-user\", nonce=\"page5nonce\", ", 0),
+            0u)
+      << answer;
+  EXPECT_NE(answer.find("nc=00000001"), std::string::npos) << answer;
+  EXPECT_NE(answer.find(", opaque=\"op5\", qop=\"auth\""), std::string::npos) << answer;
+  EXPECT_FALSE(requests[7].hasHeader("Proxy-Authorization"));
+}
+
 TEST_F(DeviceQuery, FailuresAreLoggedAndThrownAndEndTheQuery) {
   ScriptedReply closed;
   closed.closeWithoutReply = true;
