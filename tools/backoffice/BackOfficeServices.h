@@ -20,6 +20,10 @@ namespace backoffice {
 // identifier among its activations; one query may name both.
 struct BackOffice {
   explicit BackOffice(const BackOfficeData& records) : index(records) {}
+  ~BackOffice() {
+    soap_destroy(&answers);
+    soap_end(&answers);
+  }
   BackOffice(const BackOffice&) = delete;
   BackOffice& operator=(const BackOffice&) = delete;
   const BackOfficeIndex index;
