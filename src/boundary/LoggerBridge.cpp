@@ -19,19 +19,38 @@ platform::ModuleHandle ZarnFacade::loadLoggerLibrary() {
     errorInfo_.set(GeneralFailure, "Failed to get logger dynamic link library entry point", 0);
     return nullptr;
   }
-  globalLogger =
-      create(configuration_.loggerParameter1.c_str(), configuration_.loggerParameter2.c_str());
+  LoggerInterface* logger = nullptr;
+  try {
+    logger = create(configuration_.loggerParameter1.c_str(), configuration_.loggerParameter2.c_str());
+  } catch (...) {
+    // No logger came of this load: the library goes again, the exception on.
+    platform::unloadLibrary(module);
+    throw;
+  }
+  // The handle is kept before anything else can fail, so the logger can always be
+  // released through its own library.
+  globalLogger = logger;
+  loggerModule = module;
   logDebug("Successfully loaded logger dynamic-link library");
   return module;
 }
 
 void ZarnFacade::releaseLoggerLibrary() {
-  auto destroy =
-      reinterpret_cast<LoggerDestroyFunction>(platform::findEntryPoint(loggerModule, "destroy"));
-  if (destroy != nullptr) destroy(globalLogger);
-  platform::unloadLibrary(loggerModule);
+  LoggerInterface* const logger = globalLogger;
+  const platform::ModuleHandle module = loggerModule;
   globalLogger = nullptr;
   loggerModule = nullptr;
+  // Without a handle there is no "destroy" to hand the logger to.
+  if (module == nullptr) return;
+  auto destroy = reinterpret_cast<LoggerDestroyFunction>(platform::findEntryPoint(module, "destroy"));
+  try {
+    if (destroy != nullptr) destroy(logger);
+  } catch (...) {
+    // The library is unloaded also when its "destroy" throws.
+    platform::unloadLibrary(module);
+    throw;
+  }
+  platform::unloadLibrary(module);
 }
 
 }  // namespace RYX

@@ -51,8 +51,7 @@ ZarnFacade::ZarnFacade(const EnvironmentConfiguration& configuration)
     : configuration_(configuration) {
   CountGuard counted;
   if (facadeCount == 1 && !configuration_.loggerParameter1.empty()) {
-    loggerModule = loadLoggerLibrary();
-    if (loggerModule == nullptr) {
+    if (loadLoggerLibrary() == nullptr) {
       counted.disarm();
       return;
     }
@@ -65,12 +64,23 @@ ZarnFacade::ZarnFacade(const EnvironmentConfiguration& configuration)
   counted.disarm();
 }
 
+// A destructor lets nothing out (leaving one would end the host's process), so an
+// exception of the logger library is dropped here and the release goes on.
 ZarnFacade::~ZarnFacade() {
-  logInfo("Releasing RYX object");
+  try {
+    logInfo("Releasing RYX object");
+  } catch (...) {
+  }
   if (facadeCount == 1) {
-    logDebug("Releasing logger");
+    try {
+      logDebug("Releasing logger");
+    } catch (...) {
+    }
     if (!configuration_.loggerParameter1.empty() && globalLogger != nullptr) {
-      releaseLoggerLibrary();
+      try {
+        releaseLoggerLibrary();
+      } catch (...) {
+      }
     }
   }
   --facadeCount;

@@ -56,14 +56,21 @@ class ZarnFacade : public TamberloInterface {
   // blank and the comma; otherwise records and reports the reason and returns false.
   bool validateHostname(const std::string& identifier);
 
-  // Loads the logger library and asks it for the logger; returns the library's handle,
-  // or null (with the error state set) when the library or its "create" is missing.
+  // Loads the logger library and asks it for the logger; keeps logger and handle in
+  // globalLogger and loggerModule as soon as "create" has returned and returns the
+  // handle, or null (with the error state set and both left as they were) when the
+  // library or its "create" is missing. A library whose "create" throws is unloaded
+  // again and the exception passes on.
   platform::ModuleHandle loadLoggerLibrary();
 
-  // Hands the logger back through "destroy", unloads the library, forgets both.
+  // Forgets logger and handle, hands the logger back through "destroy" and unloads the
+  // library; without a handle it only forgets. An exception of "destroy" passes on after
+  // the library is unloaded.
   static void releaseLoggerLibrary();
 
   const ErrorInfo& errorInfo() const { return errorInfo_; }
+  const std::list<EntitlementDetail>& entitlementDetails() const { return entitlementDetails_; }
+  const std::list<DeviceRecord>& devices() const { return devices_; }
 
  private:
   void runConfigurationChecks();

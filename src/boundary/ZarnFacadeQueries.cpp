@@ -53,6 +53,9 @@ const std::list<EntitlementDetail>& ZarnFacade::getEntitlementDetails(
     logDebug(entitlementDetails_.empty() ? "No entitlement details returned"
                                          : "Entitlement details returned successfully");
   } catch (...) {
+    // Records moved in before the failure (a logger line or the client's release threw)
+    // are not returned.
+    entitlementDetails_.clear();
     recordQueryFailure("Unknown failure during getting entitlement details");
   }
   return entitlementDetails_;
@@ -81,6 +84,7 @@ const std::list<DeviceRecord>& ZarnFacade::getDevices(const std::string& activat
     devices_.splice(devices_.end(), records);
     if (devices_.empty()) logDebug("DeviceID list is empty");
   } catch (...) {
+    devices_.clear();
     recordQueryFailure("Unknown failure during getting devices query");
   }
   logDebug("Finished get devices query");

@@ -7,6 +7,7 @@
 #include <stdsoap2.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -61,13 +62,19 @@ class WebServiceClient {
     return givenLogger_ != nullptr ? givenLogger_ : &stubLogger_;
   }
 
-  // An exception of the logger passes on to the caller, as from every other operation;
-  // the members (the own proxy among them) are destroyed all the same.
+  // The context is released in every case. An exception of the logger passes on to the
+  // caller once the release is done, as from every other operation, unless the client
+  // is destroyed while another exception unwinds the stack: leaving then would end the
+  // process, so the logger's exception is dropped.
   virtual ~WebServiceClient() noexcept(false) {
-    logger()->logDebug("Destroying web service client");
+    std::exception_ptr loggerFailure;
+    logReleaseLine("Destroying web service client", loggerFailure);
     proxy_->destroy();
     ownedProxy_.reset();
-    logger()->logDebug("Web service client destroyed");
+    logReleaseLine("Web service client destroyed", loggerFailure);
+    if (loggerFailure && std::uncaught_exceptions() <= uncaughtAtConstruction_) {
+      std::rethrow_exception(loggerFailure);
+    }
   }
 
   virtual const std::string& endpoint() const { return endpoint_; }
@@ -241,6 +248,15 @@ class WebServiceClient {
     DigestAuthInfo info{};
   };
 
+  // Writes one line of the destructor; keeps the logger's first exception in failure.
+  void logReleaseLine(const char* line, std::exception_ptr& failure) noexcept {
+    try {
+      logger()->logDebug(line);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+
   // Every context gets the runtime adjustments first, then the filter that keeps the
   // back-office credentials off a CONNECT; the digest hook may follow in setProxy.
   void prepareContext() {
@@ -267,6 +283,9 @@ class WebServiceClient {
   int32_t sslType_ = NoSsl;
   LoggerInterface* givenLogger_;
   LoggerStub stubLogger_;
+  // Exceptions in flight when the client was built: more at its destruction means the
+  // stack is being unwound.
+  int uncaughtAtConstruction_ = std::uncaught_exceptions();
 };
 
 }  // namespace RYX
