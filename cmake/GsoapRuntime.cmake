@@ -25,6 +25,14 @@ add_library(ryx_gsoap INTERFACE)
 target_compile_definitions(ryx_gsoap INTERFACE WITH_OPENSSL WITH_IPV6)
 target_include_directories(ryx_gsoap SYSTEM INTERFACE "${RYX_GSOAP_SOURCE_DIR}")
 target_link_libraries(ryx_gsoap INTERFACE OpenSSL::SSL OpenSSL::Crypto)
+if(WIN32)
+  # With the whole of windows.h, the runtime's winsock2.h brings wincrypt.h, whose names
+  # (X509_NAME, ...) clash with OpenSSL's. The runtime takes WIN32 for Visual C++ and
+  # formats its texts without snprintf unless told that MinGW has it (else a fault text
+  # longer than its buffer comes out empty instead of cut).
+  target_compile_definitions(ryx_gsoap INTERFACE WIN32_LEAN_AND_MEAN HAVE_SNPRINTF)
+  target_link_libraries(ryx_gsoap INTERFACE ws2_32 crypt32)
+endif()
 
 add_library(ryx_gsoap_runtime OBJECT "${RYX_GSOAP_SOURCE_DIR}/stdsoap2.cpp")
 set_source_files_properties("${RYX_GSOAP_SOURCE_DIR}/stdsoap2.cpp" PROPERTIES LANGUAGE CXX)

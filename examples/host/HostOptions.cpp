@@ -27,7 +27,10 @@ std::string fromEnvironment(const char* name) {
 
 const char* hostUsage() {
   return "usage: ryx-example-host [options]\n"
-         "  --library PATH        library to load (default: libRYX.so.2 via the search path)\n"
+         "  --library PATH        library to load (default: libRYX.so.2, RYX.dll on Windows,
+"
+         "                        via the search path)
+"
          "  --url URL             back-office base URL\n"
          "  --user NAME           back-office user (password: env RYX_PASSWORD)\n"
          "  --timeout SECONDS     receive timeout (0: the library's default)\n"

@@ -7,7 +7,11 @@
 #include "ryx/ryx.h"
 
 struct HostOptions {
+#if defined(_WIN32)
+  std::string library = "RYX.dll";  // found through the loader's search path
+#else
   std::string library = "libRYX.so.2";  // the ABI name, found through the loader's search path
+#endif
   RYX::EnvironmentConfiguration configuration;
   std::string entitlementId;
   std::string activationId;

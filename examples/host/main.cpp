@@ -1,8 +1,13 @@
-// ryx-example-host: loads libRYX.so at run time the way an application does, reads one
-// entitlement and the devices of an activation and/or device identifier, and prints
-// the records and the error state of each call. Exit code 0 when both queries
+// ryx-example-host: loads libRYX.so (RYX.dll) at run time the way an application does,
+// reads one entitlement and the devices of an activation and/or device identifier, and
+// prints the records and the error state of each call. Exit code 0 when both queries
 // succeeded, 1 otherwise, 2 for a wrong command line.
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <iostream>
@@ -27,6 +32,38 @@ const char* kindName(int32_t kind) {
     default: return "unknown";
   }
 }
+
+// Loading the library by path: dlopen on POSIX, LoadLibraryW on Windows.
+#if defined(_WIN32)
+using Library = HMODULE;
+
+Library openLibrary(const std::string& path, std::string& error) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+  std::wstring wide(length > 0 ? length : 1, L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], length);
+  Library library = LoadLibraryW(wide.c_str());
+  if (library == nullptr) error = "LoadLibraryW error " + std::to_string(GetLastError());
+  return library;
+}
+
+void* entryPoint(Library library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(library, name));
+}
+
+void closeLibrary(Library library) { FreeLibrary(library); }
+#else
+using Library = void*;
+
+Library openLibrary(const std::string& path, std::string& error) {
+  Library library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) error = dlerror();
+  return library;
+}
+
+void* entryPoint(Library library, const char* name) { return dlsym(library, name); }
+
+void closeLibrary(Library library) { dlclose(library); }
+#endif
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -110,18 +147,19 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  void* library = dlopen(options.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string loadError;
+  Library library = openLibrary(options.library, loadError);
   if (!library) {
-    std::cerr << "ryx-example-host: cannot load " << options.library << ": " << dlerror()
+    std::cerr << "ryx-example-host: cannot load " << options.library << ": " << loadError
               << "\n";
     return 1;
   }
-  auto create = reinterpret_cast<CreateRYXFunction>(dlsym(library, "createRYX"));
-  auto destroy = reinterpret_cast<DestroyRYXFunction>(dlsym(library, "destroyRYX"));
+  auto create = reinterpret_cast<CreateRYXFunction>(entryPoint(library, "createRYX"));
+  auto destroy = reinterpret_cast<DestroyRYXFunction>(entryPoint(library, "destroyRYX"));
   if (!create || !destroy) {
     std::cerr << "ryx-example-host: " << options.library
               << " lacks createRYX or destroyRYX\n";
-    dlclose(library);
+    closeLibrary(library);
     return 1;
   }
 
@@ -137,6 +175,6 @@ int main(int argc, char** argv) {
     destroy(ryx);
   }
   std::cout.flush();
-  dlclose(library);
+  closeLibrary(library);
   return exitCode;
 }

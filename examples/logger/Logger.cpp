@@ -11,7 +11,11 @@
 
 #include "ryx/logger.h"
 
+#if defined(_WIN32)
+#define LOGGER_EXPORT extern "C" __declspec(dllexport)
+#else
 #define LOGGER_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

@@ -24,6 +24,8 @@
 #if defined(_WIN32)
 #if defined(RYX_BUILDING_LIBRARY)
 #define RYX_EXPORT __declspec(dllexport)
+#elif defined(RYX_STATIC)
+#define RYX_EXPORT
 #else
 #define RYX_EXPORT __declspec(dllimport)
 #endif

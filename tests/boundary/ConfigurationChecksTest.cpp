@@ -1,7 +1,9 @@
 // The checks and the configuration summary at construction.
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,11 @@ namespace {
 class TempFile {
  public:
   TempFile() {
-    char pattern[] = "/tmp/ryx-cert-XXXXXX";
-    const int fd = mkstemp(pattern);
-    close(fd);
-    path = pattern;
+    std::random_device random;
+    std::ostringstream name;
+    name << "ryx-cert-" << std::hex << random() << random();
+    path = (std::filesystem::temp_directory_path() / name.str()).generic_string();
+    std::ofstream{path};
   }
   ~TempFile() { std::remove(path.c_str()); }
   std::string path;

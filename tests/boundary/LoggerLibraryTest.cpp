@@ -1,6 +1,5 @@
 // The facade's lifecycle against the real recording logger library (run with
 // LD_LIBRARY_PATH set to the folder of one variant of it).
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "boundary/ProcessState.h"
 #include "boundary/ZarnFacade.h"
+#include "boundary/platform/DynamicLibrary.h"
 #include "logging/LoggerRecord.h"
 #include "logging/MemoryLogger.h"
 #include "ryx/ryx.h"
@@ -155,7 +155,7 @@ TEST_F(LoggerLibrary, ALastObjectWithoutParameterLeavesTheLoggerLoaded) {
   EXPECT_EQ(reloadRecord.lines().back(), (LoggedLine{"destroy", replacement}));
   // The earlier load's handle was replaced, not released: hand it back here.
   EXPECT_TRUE(loggerLibraryIsLoaded());
-  dlclose(leftModule);
+  RYX::platform::unloadLibrary(leftModule);
 }
 
 TEST_F(LoggerLibrary, ASecondObjectsParameterIsIgnored) {

@@ -1,6 +1,5 @@
 // The logger library's failure rows. Each suite runs as its own CTest entry with
-// LD_LIBRARY_PATH set to one variant of the recording logger (or to none).
-#include <dlfcn.h>
+// LD_LIBRARY_PATH (WINEPATH) set to one variant of the recording logger (or to none).
 #include <gtest/gtest.h>
 
 #include <memory>

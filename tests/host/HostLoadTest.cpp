@@ -1,6 +1,5 @@
-// Loads libRYX.so the way an application does and uses only the two exports and the
-// interface.
-#include <dlfcn.h>
+// Loads libRYX.so (RYX.dll) the way an application does and uses only the two exports and
+// the interface.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "logging/LoggerRecord.h"
+#include "support/LoadedLibrary.h"
 #include "ryx/ryx.h"
 
 namespace ryxtest {
@@ -16,18 +16,14 @@ namespace {
 class HostLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    library = dlopen(RYX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    create = reinterpret_cast<CreateRYXFunction>(dlsym(library, "createRYX"));
-    destroy = reinterpret_cast<DestroyRYXFunction>(dlsym(library, "destroyRYX"));
+    ASSERT_TRUE(library.loaded()) << library.error();
+    create = library.entryPoint<CreateRYXFunction>("createRYX");
+    destroy = library.entryPoint<DestroyRYXFunction>("destroyRYX");
     ASSERT_NE(create, nullptr);
     ASSERT_NE(destroy, nullptr);
   }
-  void TearDown() override {
-    if (library != nullptr) dlclose(library);
-  }
 
-  void* library = nullptr;
+  LoadedLibrary library{RYX_LIBRARY_PATH};
   CreateRYXFunction create = nullptr;
   DestroyRYXFunction destroy = nullptr;
 };

@@ -1,12 +1,13 @@
 #include "logging/LoggerRecord.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <stdexcept>
+
+#include "support/LoadedLibrary.h"
 
 namespace ryxtest {
 
@@ -28,19 +29,20 @@ std::string unescape(const std::string& text) {
 }  // namespace
 
 bool loggerLibraryIsLoaded() {
-  void* handle = dlopen("libLogger.so", RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
+#if defined(_WIN32)
+  return LoadedLibrary::isLoaded("Logger.dll");
+#else
+  return LoadedLibrary::isLoaded("libLogger.so");
+#endif
 }
 
 LoggerRecord::LoggerRecord() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/ryx-logger-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) throw std::runtime_error("cannot create a logger record file");
-  close(fd);
-  path_ = pattern;
+  std::random_device random;
+  std::ostringstream name;
+  name << "ryx-logger-" << std::hex << random() << random();
+  path_ = (std::filesystem::temp_directory_path() / name.str()).generic_string();
+  if (!std::ofstream(path_, std::ios::trunc))
+    throw std::runtime_error("cannot create a logger record file " + path_);
 }
 
 LoggerRecord::~LoggerRecord() { std::remove(path_.c_str()); }

@@ -15,7 +15,7 @@ struct LoggedLine {
   }
 };
 
-// Returns whether the logger library (libLogger.so) is loaded in this process.
+// Returns whether the logger library (libLogger.so, Logger.dll) is loaded in this process.
 bool loggerLibraryIsLoaded();
 
 // A fresh file name for the logger's first parameter, removed on destruction.

@@ -1,5 +1,6 @@
 // The test certificates, made once per test binary by make-test-certs.sh into a temporary
-// folder that lives until the process exits.
+// folder that lives until the process exits. Under Wine they are made on the build
+// machine by a test fixture and handed over in a folder of the build tree.
 #pragma once
 
 #include <string>
