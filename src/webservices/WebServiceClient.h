@@ -20,6 +20,7 @@
 #include "webservices/DigestAuth.h"
 #include "webservices/Exceptions.h"
 #include "webservices/RuntimeAdjustments.h"
+#include "webservices/SystemTrustStore.h"
 
 namespace RYX {
 
@@ -99,6 +100,9 @@ class WebServiceClient {
     clientCertificate_ = clientCertificate;
     passphrase_ = passphrase;
     sslType_ = type;
+    // The default trust store also serves an https endpoint with type 0, which makes no
+    // toolkit call here: the runtime sets TLS up lazily through the wrapped callback.
+    useSystemTrustStore(proxy_);
     if (type == NoSsl) return;
 
     unsigned short flags = SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION;
