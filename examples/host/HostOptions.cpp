@@ -27,10 +27,8 @@ std::string fromEnvironment(const char* name) {
 
 const char* hostUsage() {
   return "usage: ryx-example-host [options]\n"
-         "  --library PATH        library to load (default: libRYX.so.2, RYX.dll on Windows,
-"
-         "                        via the search path)
-"
+         "  --library PATH        library to load (default: libRYX.so.2, RYX.dll on Windows,\n"
+         "                        via the search path)\n"
          "  --url URL             back-office base URL\n"
          "  --user NAME           back-office user (password: env RYX_PASSWORD)\n"
          "  --timeout SECONDS     receive timeout (0: the library's default)\n"
