@@ -1,5 +1,6 @@
 // The facade's query operations: checks before the client, the guarded region that
 // runs the client's query, and the mapping of its failures to the error state.
+#include <exception>
 #include <string>
 
 #include "boundary/ProcessState.h"
@@ -46,12 +47,17 @@ const std::list<EntitlementDetail>& ZarnFacade::getEntitlementDetails(
   entitlementDetails_.clear();
   if (failQueryWithoutURL() || failInvalidPageSize(pageSize)) return entitlementDetails_;
   const std::string endpoint = configuration_.backOfficeURL + EntitlementOrderServicePath;
+  std::exception_ptr releaseFailure;  // a logger exception while the client logged its release
   try {
-    EntitlementOrderClient client(configuration_, endpoint, globalLogger);
-    std::list<EntitlementDetail> records = client.queryEntitlementDetails(entitlementId, pageSize);
-    entitlementDetails_.splice(entitlementDetails_.end(), records);
-    logDebug(entitlementDetails_.empty() ? "No entitlement details returned"
-                                         : "Entitlement details returned successfully");
+    {
+      EntitlementOrderClient client(configuration_, endpoint, globalLogger);
+      client.keepReleaseFailure(&releaseFailure);
+      std::list<EntitlementDetail> records = client.queryEntitlementDetails(entitlementId, pageSize);
+      entitlementDetails_.splice(entitlementDetails_.end(), records);
+      logDebug(entitlementDetails_.empty() ? "No entitlement details returned"
+                                           : "Entitlement details returned successfully");
+    }
+    if (releaseFailure) std::rethrow_exception(releaseFailure);
   } catch (...) {
     // Records moved in before the failure (a logger line or the client's release threw)
     // are not returned.
@@ -77,12 +83,17 @@ const std::list<DeviceRecord>& ZarnFacade::getDevices(const std::string& activat
   if (!deviceId.empty() && !validateHostname(deviceId)) return devices_;
   if (failInvalidPageSize(pageSize)) return devices_;
   const std::string endpoint = configuration_.backOfficeURL + ManageDeviceServicePath;
+  std::exception_ptr releaseFailure;  // a logger exception while the client logged its release
   try {
-    logDebug("Create manage device client object");
-    ManageDeviceClient client(configuration_, endpoint, globalLogger);
-    std::list<DeviceRecord> records = client.queryDevices(activationId, deviceId, pageSize);
-    devices_.splice(devices_.end(), records);
-    if (devices_.empty()) logDebug("DeviceID list is empty");
+    {
+      logDebug("Create manage device client object");
+      ManageDeviceClient client(configuration_, endpoint, globalLogger);
+      client.keepReleaseFailure(&releaseFailure);
+      std::list<DeviceRecord> records = client.queryDevices(activationId, deviceId, pageSize);
+      devices_.splice(devices_.end(), records);
+      if (devices_.empty()) logDebug("DeviceID list is empty");
+    }
+    if (releaseFailure) std::rethrow_exception(releaseFailure);
   } catch (...) {
     devices_.clear();
     recordQueryFailure("Unknown failure during getting devices query");

@@ -63,20 +63,23 @@ class WebServiceClient {
     return givenLogger_ != nullptr ? givenLogger_ : &stubLogger_;
   }
 
-  // The context is released in every case. An exception of the logger passes on to the
-  // caller once the release is done, as from every other operation, unless the client
-  // is destroyed while another exception unwinds the stack: leaving then would end the
-  // process, so the logger's exception is dropped.
-  virtual ~WebServiceClient() noexcept(false) {
+  // The context is released in every case. A logger exception while the release is
+  // logged does not leave the destructor: it goes to the slot given to
+  // keepReleaseFailure, whose owner passes it on once the client is gone (unless another
+  // exception is already on its way), else it is dropped. The owner decides by where it
+  // is in its own code, not by counting uncaught exceptions: each Windows DLL links its
+  // own C++ runtime, whose count misses an exception thrown in the logger's DLL.
+  virtual ~WebServiceClient() {
     std::exception_ptr loggerFailure;
     logReleaseLine("Destroying web service client", loggerFailure);
     proxy_->destroy();
     ownedProxy_.reset();
     logReleaseLine("Web service client destroyed", loggerFailure);
-    if (loggerFailure && std::uncaught_exceptions() <= uncaughtAtConstruction_) {
-      std::rethrow_exception(loggerFailure);
-    }
+    if (loggerFailure && releaseFailure_ != nullptr) *releaseFailure_ = loggerFailure;
   }
+
+  // Where the destructor leaves a logger exception of its release lines (null: dropped).
+  void keepReleaseFailure(std::exception_ptr* slot) { releaseFailure_ = slot; }
 
   virtual const std::string& endpoint() const { return endpoint_; }
   virtual const std::string& userName() const { return userName_; }
@@ -289,7 +292,7 @@ class WebServiceClient {
   LoggerStub stubLogger_;
   // Exceptions in flight when the client was built: more at its destruction means the
   // stack is being unwound.
-  int uncaughtAtConstruction_ = std::uncaught_exceptions();
+  std::exception_ptr* releaseFailure_ = nullptr;
 };
 
 }  // namespace RYX
