@@ -203,6 +203,8 @@ void workload(const Options& options, const BackOffice& server, const std::strin
       {BENCH_PLAIN_CLIENT, server.url(), name, id, page, "free"},
       {BENCH_PLAIN_CLIENT, server.url(), name, id, page, "keep"}};
   std::vector<std::vector<Run>> runs(clients.size());
+  // A first run that is not counted: the stand-in builds its answers for these records.
+  runClient(clients[1], server);
   for (int round = 0; round < options.rounds; ++round) {
     for (std::size_t k = 0; k < clients.size(); ++k) {
       const std::size_t c = (k + round) % clients.size();
