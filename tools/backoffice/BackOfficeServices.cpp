@@ -1,6 +1,10 @@
 #include "BackOfficeServices.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace backoffice {
 namespace {
@@ -135,17 +139,83 @@ ns2__deviceQueryDataType* newDevice(struct soap* soap, const DeviceData& data,
 
 BackOffice& backOffice(struct soap* soap) { return *static_cast<BackOffice*>(soap->user); }
 
-ns1__entitlementDataType* entitlementAnswer(BackOffice& office, const EntitlementData& data) {
-  ns1__entitlementDataType*& answer = office.entitlementAnswers[&data];
-  if (!answer) answer = newEntitlement(&office.answers, data);
+// The element the runtime writes for object under tag, inside a Body whose envelope
+// declares the namespaces. Frees what the context held.
+template <class T>
+std::string renderElement(struct soap* soap, const T& object, const char* tag) {
+  std::ostringstream out;
+  soap->os = &out;
+  soap->encodingStyle = nullptr;
+  bool rendered = soap_begin_send(soap) == SOAP_OK;
+  soap->ns = 2;  // the namespace table is the envelope's, not the element's
+  rendered = rendered && object.soap_out(soap, tag, -1, "") == SOAP_OK && soap_end_send(soap) == SOAP_OK;
+  soap->os = nullptr;
+  soap_destroy(soap);
+  soap_end(soap);
+  if (!rendered) {
+    note(std::string("cannot render ") + tag);
+    std::abort();
+  }
+  return out.str();
+}
+
+// A rendered answer cut where its records go: before + records + after.
+struct AnswerFrame {
+  std::string before;
+  std::string after;
+};
+
+AnswerFrame cut(const std::string& element, const std::string& at) {
+  const std::size_t position = element.rfind(at);
+  if (position == std::string::npos) {
+    note("rendered answer lacks " + at);
+    std::abort();
+  }
+  return {element.substr(0, position), element.substr(position)};
+}
+
+const std::string& entitlementAnswer(BackOffice& office, const EntitlementData& data) {
+  std::string& answer = office.entitlementAnswers[&data];
+  if (answer.empty()) {
+    answer = renderElement(&office.answers, *newEntitlement(&office.answers, data), "ns1:entitlement");
+  }
   return answer;
 }
 
-ns2__deviceQueryDataType* deviceAnswer(BackOffice& office, const DeviceData& data,
-                                       bool withDictionary) {
-  ns2__deviceQueryDataType*& answer = office.deviceAnswers[withDictionary][&data];
-  if (!answer) answer = newDevice(&office.answers, data, withDictionary);
+const std::string& deviceAnswer(BackOffice& office, const DeviceData& data, bool withDictionary) {
+  std::string& answer = office.deviceAnswers[withDictionary][&data];
+  if (answer.empty()) {
+    answer = renderElement(&office.answers, *newDevice(&office.answers, data, withDictionary),
+                           "ns2:device");
+  }
   return answer;
+}
+
+// Sends the whole answer (envelope, Body, element) the way the generated service code
+// sends a response object, the element being frame.before, the records and frame.after.
+// Returns SOAP_STOP once sent, so that the generated code sends nothing more.
+int sendAnswer(struct soap* soap, const AnswerFrame& frame,
+               const std::vector<const std::string*>& records) {
+  auto element = [&]() {
+    if (soap_send_raw(soap, frame.before.data(), frame.before.size())) return soap->error;
+    for (const std::string* record : records) {
+      if (soap_send_raw(soap, record->data(), record->size())) return soap->error;
+    }
+    return soap_send_raw(soap, frame.after.data(), frame.after.size());
+  };
+  soap->encodingStyle = nullptr;
+  if (soap_begin_count(soap)) return soap->error;
+  if ((soap->mode & SOAP_IO_LENGTH) &&
+      (soap_envelope_begin_out(soap) || soap_putheader(soap) || soap_body_begin_out(soap) ||
+       element() || soap_body_end_out(soap) || soap_envelope_end_out(soap))) {
+    return soap->error;
+  }
+  if (soap_end_count(soap) || soap_response(soap, SOAP_OK) || soap_envelope_begin_out(soap) ||
+      soap_putheader(soap) || soap_body_begin_out(soap) || element() ||
+      soap_body_end_out(soap) || soap_envelope_end_out(soap) || soap_end_send(soap)) {
+    return soap->error;
+  }
+  return SOAP_STOP;
 }
 
 }  // namespace
@@ -188,12 +258,14 @@ int EntitlementOrderServiceSoapBindingService::getEntitlementsQuery(ns1__searchE
     return SOAP_OK;
   }
   response.statusInfo->status = ns1__StatusType__SUCCESS;
-  for (std::size_t i = first; i < last; ++i) {
-    response.entitlement.push_back(entitlementAnswer(backOffice(this), *found[i]));
-  }
+  std::vector<const std::string*> records;
+  for (std::size_t i = first; i < last; ++i) records.push_back(&entitlementAnswer(office, *found[i]));
   note("getEntitlementsQuery entitlementId=" + *id + " page " + page + " of size " +
        request->batchSize + ": " + std::to_string(last - first));
-  return SOAP_OK;
+  // The records go out as rendered the first time they were served.
+  const AnswerFrame frame = cut(renderElement(&office.answers, response, "ns1:searchEntitlementResponse"),
+                                "</ns1:searchEntitlementResponse>");
+  return sendAnswer(this, frame, records);
 }
 
 int ManageDeviceServiceSoapBindingService::getDeviceCount(ns2__getDevicesCountRequestType* request,
@@ -238,11 +310,15 @@ int ManageDeviceServiceSoapBindingService::getDevicesQuery(ns2__getDevicesReques
                               *request->deviceResponseConfig->vendorDictionary;
   response.statusInfo->status = ns2__OpsEmbeddedStatusType__SUCCESS;
   response.responseData = soap_new_ns2__getDevicesResponseDataType(this);
+  std::vector<const std::string*> records;
   for (std::size_t i = first; i < last; ++i) {
-    response.responseData->device.push_back(deviceAnswer(backOffice(this), *found[i], withDictionary));
+    records.push_back(&deviceAnswer(office, *found[i], withDictionary));
   }
   note("getDevicesQuery " + describe(search) + " page " + page + " of size " +
        *request->batchSize + ": " + std::to_string(last - first));
-  return SOAP_OK;
+  // The records go out as rendered the first time they were served.
+  const AnswerFrame frame =
+      cut(renderElement(&office.answers, response, "ns2:getDevicesResponse"), "</ns2:responseData>");
+  return sendAnswer(this, frame, records);
 }
 

@@ -6,6 +6,7 @@
 #ifndef RYX_TOOLS_BACKOFFICE_BACKOFFICESERVICES_H_
 #define RYX_TOOLS_BACKOFFICE_BACKOFFICESERVICES_H_
 
+#include <string>
 #include <unordered_map>
 
 #include "BackOfficeData.h"
@@ -20,19 +21,17 @@ namespace backoffice {
 // identifier among its activations; one query may name both.
 struct BackOffice {
   explicit BackOffice(const BackOfficeData& records) : index(records) {}
-  ~BackOffice() {
-    soap_destroy(&answers);
-    soap_end(&answers);
-  }
   BackOffice(const BackOffice&) = delete;
   BackOffice& operator=(const BackOffice&) = delete;
   const BackOfficeIndex index;
   bool authorized = true;  // of the request being served; false answers HTTP 401
-  // Each record's answer objects, built in their own context the first time the record is
-  // served and reused by every later answer, so that serving a page costs no allocation.
+  // Each record's answer element as the runtime writes it, rendered (in a context of its
+  // own) the first time the record is served and sent as it stands by every later answer,
+  // so that serving a page costs about as much as copying its bytes. Devices are rendered
+  // without and with their vendor dictionary.
   struct soap answers;
-  std::unordered_map<const EntitlementData*, ns1__entitlementDataType*> entitlementAnswers;
-  std::unordered_map<const DeviceData*, ns2__deviceQueryDataType*> deviceAnswers[2];
+  std::unordered_map<const EntitlementData*, std::string> entitlementAnswers;
+  std::unordered_map<const DeviceData*, std::string> deviceAnswers[2];
 };
 
 }  // namespace backoffice

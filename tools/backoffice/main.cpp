@@ -197,9 +197,6 @@ int main(int argc, char** argv) {
   devices.user = &office;
   if (!options.certificate.empty() && !setUpTls(&entitlements, options)) return 1;
 
-  // An answer is serialised once into a buffer and sent with its length, instead of being
-  // serialised twice (once to count its length, once to send it).
-  soap_set_omode(&entitlements, SOAP_IO_STORE);
   entitlements.bind_flags = SO_REUSEADDR;
   // A short accept timeout lets the loop notice a stop request between connections.
   entitlements.accept_timeout = -200000;
