@@ -1,7 +1,5 @@
 #include "webservices/EntitlementOrderClient.h"
 
-#include <vector>
-
 #include "webservices/DecimalPrefix.h"
 #include "webservices/Paging.h"
 
@@ -104,9 +102,6 @@ std::list<EntitlementDetail> EntitlementOrderClient::queryEntitlementDetails(
   // Each answer is freed once read, so the query holds its records and one page.
   freeCallData();
   const std::string pagesText = std::to_string(pages);
-  // The pages' entitlement lists share one buffer: a list grown afresh on every page would
-  // make glibc consolidate all the small blocks the previous page freed.
-  std::vector<ns1__entitlementDataType*> entitlements;
   for (int64_t page = 1; page <= pages; ++page) {
     ns1__searchEntitlementRequestType pageRequest;
     std::string pageNumber = std::to_string(page);
@@ -114,7 +109,6 @@ std::list<EntitlementDetail> EntitlementOrderClient::queryEntitlementDetails(
     pageRequest.batchSize = std::to_string(pageSize);
     pageRequest.pageNumber = &pageNumber;
     ns1__searchEntitlementResponseType pageResponse;
-    pageResponse.entitlement.swap(entitlements);
 
     log->logDebug(("Get entitlement details (request " + pageNumber + " of " + pagesText + ")")
                       .c_str());
@@ -132,8 +126,6 @@ std::list<EntitlementDetail> EntitlementOrderClient::queryEntitlementDetails(
       if (entitlement == nullptr || entitlement->simpleEntitlement == nullptr) continue;
       result.push_back(entitlementRecord(*entitlement->simpleEntitlement));
     }
-    pageResponse.entitlement.clear();
-    pageResponse.entitlement.swap(entitlements);
     freeCallData();
   }
   log->logDebug("Finished getting entitlement details (gsoap)");
