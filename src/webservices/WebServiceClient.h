@@ -6,6 +6,7 @@
 
 #include <stdsoap2.h>
 
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -26,6 +27,24 @@ namespace RYX {
 
 // Receive timeout, in seconds, when the configuration gives none.
 constexpr int DefaultReceiveTimeout = 60;
+// The whole receive of one answer may take this many receive timeouts: a page at the
+// message bound (about 100 MB) then still arrives over a link of 1.4 Mbit/s with the
+// default timeout, and a peer that sends a byte now and then cannot hold a call.
+constexpr int ReceiveTimeoutsPerAnswer = 10;
+
+// True when the endpoint's scheme is http or https, in any case, as the runtime reads it.
+inline bool hasHttpScheme(const std::string& endpoint) {
+  auto startsWith = [&endpoint](const char* scheme) {
+    const std::size_t length = std::char_traits<char>::length(scheme);
+    if (endpoint.size() < length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+      const char c = endpoint[i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("http:") || startsWith("https:");
+}
 
 template <class Proxy>
 class WebServiceClient {
@@ -178,8 +197,12 @@ class WebServiceClient {
   virtual void initialize(const EnvironmentConfiguration& configuration,
                           const std::string& endpoint) {
     useProxy_ = false;
-    proxy_->recv_timeout =
-        configuration.timeout > 0 ? configuration.timeout : DefaultReceiveTimeout;
+    const int timeout = configuration.timeout > 0 ? configuration.timeout : DefaultReceiveTimeout;
+    proxy_->recv_timeout = timeout;
+    proxy_->connect_timeout = timeout;
+    proxy_->transfer_timeout = timeout > INT_MAX / ReceiveTimeoutsPerAnswer
+                                   ? INT_MAX
+                                   : timeout * ReceiveTimeoutsPerAnswer;
     setEndpoint(endpoint);
     setUserName(configuration.userName);
     setPassword(configuration.password);
@@ -194,11 +217,13 @@ class WebServiceClient {
   // Sends one call: endpoint and back-office credentials go on the context first; a
   // 407 while the proxy scheme is "Digest" is answered with exactly one repeated call
   // carrying the Digest answer. Returns the call's result (SOAP_OK on success).
-  // Throws WebServiceClientError(WrongEndpoint) when the endpoint is empty.
+  // Throws WebServiceClientError(WrongEndpoint) when the endpoint's scheme is neither
+  // http nor https (the runtime would send something else than an HTTP request), an
+  // empty endpoint included.
   template <class Request, class Response>
   int runQuery(int (Proxy::*operation)(Request*, Response&), Request* request,
                Response& response) {
-    if (endpoint_.empty()) throw WebServiceClientError(WrongEndpoint);
+    if (!hasHttpScheme(endpoint_)) throw WebServiceClientError(WrongEndpoint);
     proxy_->soap_endpoint = endpoint_.c_str();
     putCredentials();
     logger()->logDebug("Run query");

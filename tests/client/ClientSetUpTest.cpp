@@ -92,15 +92,23 @@ INSTANTIATE_TEST_SUITE_P(
                  Debug("Set proxy server")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ClientTimeouts, ReceiveTimeoutIsTheConfiguredOneOrSixtyAndNothingElseIsLimited) {
-  const std::vector<std::pair<int32_t, int>> cases = {{0, 60}, {-5, 60}, {1, 1}, {30, 30}};
-  for (const auto& [configured, expected] : cases) {
+// Receiving and connecting wait the configured timeout (or 60 s) at most, a whole answer
+// ten times that; sending is not limited.
+TEST(ClientTimeouts, ReceiveAndConnectTakeTheConfiguredTimeoutOrSixtyAndAnAnswerTenTimesThat) {
+  struct Case {
+    int32_t configured;
+    int timeout;
+    int transfer;
+  };
+  const Case cases[] = {{0, 60, 600}, {-5, 60, 600}, {1, 1, 10}, {30, 30, 300}, {INT32_MAX, INT32_MAX, INT32_MAX}};
+  for (const Case& c : cases) {
     EnvironmentConfiguration config = configuration();
-    config.timeout = configured;
+    config.timeout = c.configured;
     TestClient client(config, Endpoint, nullptr);
-    EXPECT_EQ(client.context()->recv_timeout, expected) << "timeout " << configured;
-    EXPECT_EQ(client.context()->send_timeout, 0) << "timeout " << configured;
-    EXPECT_EQ(client.context()->connect_timeout, 0) << "timeout " << configured;
+    EXPECT_EQ(client.context()->recv_timeout, c.timeout) << "timeout " << c.configured;
+    EXPECT_EQ(client.context()->connect_timeout, c.timeout) << "timeout " << c.configured;
+    EXPECT_EQ(client.context()->transfer_timeout, c.transfer) << "timeout " << c.configured;
+    EXPECT_EQ(client.context()->send_timeout, 0) << "timeout " << c.configured;
   }
 }
 

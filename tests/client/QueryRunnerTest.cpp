@@ -71,21 +71,43 @@ class QueryRunner : public ::testing::Test {
   MemoryLogger logger;
 };
 
-TEST_F(QueryRunner, AnEmptyEndpointThrowsWrongEndpointAndSendsNothing) {
-  EnvironmentConfiguration config = baseConfiguration(server.url());
-  TestClient empty(config, "", &logger);
-  logger.lines.clear();
-  try {
-    empty.count();
-    ADD_FAILURE() << "no exception";
-  } catch (const RYX::WebServiceClientError& error) {
-    EXPECT_EQ(error.type, RYX::WrongEndpoint);
-    EXPECT_STREQ(error.what(), "Wrong endpoint");
+// Without an http or https scheme the runtime would send no HTTP request at all (a bare
+// envelope, answered with whatever the peer makes of it).
+TEST_F(QueryRunner, AnEndpointWithoutHttpOrHttpsSchemeThrowsWrongEndpointAndSendsNothing) {
+  const std::string hostAndPath = "//127.0.0.1:" + std::to_string(server.port()) + CountPath;
+  for (const std::string& endpoint : {std::string(), "htps:" + hostAndPath, "ftp:" + hostAndPath,
+                                     hostAndPath.substr(2), "http" + hostAndPath, " http:" + hostAndPath}) {
+    SCOPED_TRACE("endpoint \"" + endpoint + "\"");
+    EnvironmentConfiguration config = baseConfiguration(server.url());
+    TestClient wrong(config, endpoint, &logger);
+    logger.lines.clear();
+    try {
+      wrong.count();
+      ADD_FAILURE() << "no exception";
+    } catch (const RYX::WebServiceClientError& error) {
+      EXPECT_EQ(error.type, RYX::WrongEndpoint);
+      EXPECT_STREQ(error.what(), "Wrong endpoint");
+    }
+    EXPECT_TRUE(logger.lines.empty());
+    EXPECT_EQ(wrong.context()->soap_endpoint, nullptr);
+    EXPECT_EQ(wrong.context()->userid, nullptr);
   }
-  EXPECT_TRUE(logger.lines.empty());
-  EXPECT_EQ(empty.context()->soap_endpoint, nullptr);
-  EXPECT_EQ(empty.context()->userid, nullptr);
   EXPECT_TRUE(server.requests().empty());
+}
+
+// The scheme is compared without regard to case, as the runtime reads it.
+TEST_F(QueryRunner, HttpAndHttpsSchemesInAnyCaseAreSent) {
+  const std::string hostAndPath = "//127.0.0.1:" + std::to_string(server.port()) + CountPath;
+  for (const char* scheme : {"http:", "HTTP:", "hTtP:"}) {
+    server.enqueue(countSuccess());
+    EnvironmentConfiguration config = baseConfiguration(server.url());
+    TestClient right(config, scheme + hostAndPath, &logger);
+    EXPECT_EQ(right.count(), SOAP_OK) << scheme;
+  }
+  EXPECT_EQ(server.requests().size(), 3u);
+  EXPECT_TRUE(RYX::hasHttpScheme("HTTPS://back.office/"));
+  EXPECT_TRUE(RYX::hasHttpScheme("https:"));
+  EXPECT_FALSE(RYX::hasHttpScheme("https"));
 }
 
 TEST_F(QueryRunner, ACallAnsweredAtOnceLogsOneLineAndCarriesTheBackOfficeCredentials) {
