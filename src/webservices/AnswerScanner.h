@@ -12,20 +12,20 @@ namespace RYX {
 
 // Bounds of one answer; the README's "Bounds" section states them for host developers.
 //
-// Header block: 64 KiB and 100 lines, counted over every header line, the status line and
-// any "100 Continue" block included. That is what squid (reply_header_max_size) and apache
+// Header block: 64 KiB and 100 lines (the empty line that ends it aside), counted over
+// every header line, the status line and any "100 Continue" block included. That is what squid (reply_header_max_size) and apache
 // (LimitRequestFields) allow by default; the back office's answers carry about ten lines,
 // a proxy's a few more.
 constexpr std::size_t MaxHeaderBlockBytes = 64 * 1024;
 constexpr std::size_t MaxHeaderLines = 100;
 
 // Message body: a page holds at most 100,000 records, since the runtime refuses more
-// than 100,000 occurrences of a repeated element (and so a page size above that cannot
-// be read whatever the bound). A record of either service takes a few hundred bytes of
-// XML (a device with a dictionary of five entries about 600, an entitlement line item
-// with its products and attributes about 900); a budget of 1 KiB per record covers the
-// largest legitimate page, 100,000 records, with the envelope: 102,400,000 bytes. The
-// largest default page (2000 entitlements) is far below it.
+// than 100,000 occurrences of a repeated element (so a page size above that cannot be
+// read whatever the bound). A budget of 1 KiB per record is more than a device with a
+// handful of dictionary entries (about 600 bytes of XML) or an entitlement line item with
+// its products and attributes (about 1 KB) takes, so the largest page that can be read,
+// envelope included, stays within 102,400,000 bytes. The default pages (2000
+// entitlements, 500 devices) take a few megabytes.
 constexpr std::size_t MaxRecordsPerPage = 100000;
 constexpr std::size_t RecordBudgetBytes = 1024;
 constexpr std::size_t MaxMessageBytes = MaxRecordsPerPage * RecordBudgetBytes;

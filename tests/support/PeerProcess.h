@@ -20,6 +20,19 @@ using net::freePort;
 // the process `pid` (when > 0) has exited.
 bool waitUntilAccepting(int port, std::chrono::milliseconds timeout, pid_t pid = -1);
 
+// Runs a program to its end and returns what it wrote to stdout; stderr passes through.
+// A program still running after `timeout` is killed (timedOut is then true).
+struct ProgramRun {
+  int exitCode = -1;  // -1 when killed or ended by a signal
+  bool timedOut = false;
+  std::string output;
+};
+ProgramRun runProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
+
+// The resident size of the calling process now, and the largest it has had so far, in KiB.
+long residentKiB();
+long peakResidentKiB();
+
 // Throws a clear error when the program a test needs is not installed.
 void requireExecutable(const std::string& path, const std::string& package);
 

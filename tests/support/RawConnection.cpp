@@ -5,6 +5,24 @@
 
 namespace ryxtest {
 
+SilentListener::SilentListener() : listener_(net::listenOnLoopback(port_, 0)) {
+  // Connections complete until the queue is full; the first attempt left unanswered for
+  // a second shows that it is.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const net::Socket queued = net::connectToLoopbackWithin(port_, 1000);
+    if (queued == net::InvalidSocket) return;
+    queued_.push_back(queued);
+  }
+  for (net::Socket queued : queued_) net::closeSocket(queued);
+  net::closeSocket(listener_);
+  throw std::runtime_error("SilentListener: the listener's queue never filled");
+}
+
+SilentListener::~SilentListener() {
+  for (net::Socket queued : queued_) net::closeSocket(queued);
+  net::closeSocket(listener_);
+}
+
 RawConnection::RawConnection(int port) : fd_(net::connectToLoopback(port)) {
   if (fd_ == net::InvalidSocket)
     throw std::runtime_error("RawConnection: cannot connect to 127.0.0.1:" + std::to_string(port));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/Socket.h"
 
@@ -31,6 +32,24 @@ class RawConnection {
   net::Socket fd_ = net::InvalidSocket;
   bool peerClosed_ = false;
   std::string buffer_;
+};
+
+// A listener on 127.0.0.1 that never accepts: its queue of pending connections is filled
+// when it is made, so the kernel leaves every further connection attempt unanswered, as a
+// host behind a firewall that drops packets does.
+class SilentListener {
+ public:
+  SilentListener();
+  ~SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  net::Socket listener_ = net::InvalidSocket;
+  int port_ = 0;
+  std::vector<net::Socket> queued_;
 };
 
 // Sends one request on a fresh connection and returns the whole answer (read until close).

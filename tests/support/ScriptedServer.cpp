@@ -213,6 +213,12 @@ void ScriptedServer::serve(net::Socket fd) {
     // nothing to send
   } else if (reply.tunnel && request.method == "CONNECT") {
     tunnelTo(fd, request, extra);
+  } else if (reply.next || reply.resetAtEnd) {
+    stream(fd, reply);
+    if (reply.resetAtEnd) {
+      resetTracked(fd);
+      return;
+    }
   } else if (sendAll(fd, reply.raw)) {
     // Half-close and wait for the client's close, so that closing never resets the
     // connection before the client has read the answer.
@@ -222,6 +228,16 @@ void ScriptedServer::serve(net::Socket fd) {
     while (net::waitReadable(&client, 1, 2000) > 0 && readMore(fd, ignored)) ignored.clear();
   }
   closeTracked(fd);
+}
+
+void ScriptedServer::stream(net::Socket fd, const ScriptedReply& reply) {
+  if (!sendAll(fd, reply.raw) || !reply.next) return;
+  std::string piece;
+  for (;;) {
+    if (reply.pieceDelayMs > 0 ? waitStopped(reply.pieceDelayMs) : stopping_.load()) return;
+    piece.clear();
+    if (!reply.next(piece) || !sendAll(fd, piece)) return;
+  }
 }
 
 void ScriptedServer::tunnelTo(net::Socket clientFd, const RecordedRequest& request,
@@ -283,6 +299,12 @@ void ScriptedServer::track(net::Socket socket) {
   std::lock_guard<std::mutex> lock(mutex_);
   openSockets_.insert(socket);
   if (stopping_) net::shutdownBoth(socket);
+}
+
+void ScriptedServer::resetTracked(net::Socket socket) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  openSockets_.erase(socket);
+  net::resetAndClose(socket);
 }
 
 // Closing under the lock keeps the destructor from shutting down a reused handle.

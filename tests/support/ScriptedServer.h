@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <set>
@@ -38,6 +39,11 @@ struct ScriptedReply {
   bool neverAnswer = false;  // read the request, keep the connection open until the server stops
   bool tunnel =
       false;  // for CONNECT: answer 200 and relay bytes both ways to the request's host:port
+  // A streamed answer (HostileReplies.h): after `raw`, each piece that `next` puts into its
+  // argument, until it returns false, the client goes away or the server stops.
+  std::function<bool(std::string& piece)> next;
+  int pieceDelayMs = 0;     // wait before each piece
+  bool resetAtEnd = false;  // end with a TCP reset instead of an orderly close
 };
 
 enum class BodyEncoding { None, Gzip, Deflate };
@@ -82,11 +88,13 @@ class ScriptedServer {
  private:
   void acceptLoop();
   void serve(net::Socket client);
+  void stream(net::Socket client, const ScriptedReply& reply);
   void tunnelTo(net::Socket client, const RecordedRequest& request, const std::string& early);
   void relay(net::Socket a, net::Socket b);
   bool waitStopped(int ms);  // true when the server stops within ms
   void track(net::Socket socket);
   void closeTracked(net::Socket socket);
+  void resetTracked(net::Socket socket);
 
   net::Socket listener_ = net::InvalidSocket;
   int port_ = 0;

@@ -16,10 +16,15 @@ constexpr Socket InvalidSocket = -1;
 
 // Binds 127.0.0.1 on a free port and listens; sets port. Throws std::runtime_error.
 Socket listenOnLoopback(int& port);
+// The same with a queue of `backlog` pending connections.
+Socket listenOnLoopback(int& port, int backlog);
 // Returns the next connection of a listening socket, InvalidSocket on failure.
 Socket acceptConnection(Socket listener);
 // Connects to 127.0.0.1:port; InvalidSocket when refused.
 Socket connectToLoopback(int port);
+// The same, waiting at most timeoutMs for the connection to complete; InvalidSocket when it
+// did not (refused or still unanswered).
+Socket connectToLoopbackWithin(int port, int timeoutMs);
 // Connects to a numeric host ("127.0.0.1", "[::1]") and port; InvalidSocket on failure.
 Socket connectTo(const std::string& host, const std::string& port);
 

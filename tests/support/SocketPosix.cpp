@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -26,7 +27,9 @@ sockaddr_in loopback(int port) {
 
 }  // namespace
 
-Socket listenOnLoopback(int& port) {
+Socket listenOnLoopback(int& port) { return listenOnLoopback(port, 64); }
+
+Socket listenOnLoopback(int& port, int backlog) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) throw std::runtime_error("socket failed: " + lastError());
   const int one = 1;
@@ -34,7 +37,7 @@ Socket listenOnLoopback(int& port) {
   sockaddr_in address = loopback(0);
   socklen_t length = sizeof address;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 64) != 0 ||
+      ::listen(fd, backlog) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     const std::string reason = lastError();
     ::close(fd);
@@ -59,6 +62,28 @@ Socket connectToLoopback(int port) {
     return fd;
   if (fd >= 0) ::close(fd);
   return InvalidSocket;
+}
+
+Socket connectToLoopbackWithin(int port, int timeoutMs) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return InvalidSocket;
+  const int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const sockaddr_in address = loopback(port);
+  bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (!connected && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    connected = ::poll(&p, 1, timeoutMs) > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                error == 0;
+  }
+  if (!connected) {
+    ::close(fd);
+    return InvalidSocket;
+  }
+  ::fcntl(fd, F_SETFL, flags);
+  return fd;
 }
 
 Socket connectTo(const std::string& host, const std::string& port) {

@@ -37,14 +37,16 @@ sockaddr_in loopback(int port) {
 
 }  // namespace
 
-Socket listenOnLoopback(int& port) {
+Socket listenOnLoopback(int& port) { return listenOnLoopback(port, 64); }
+
+Socket listenOnLoopback(int& port, int backlog) {
   startup();
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) throw std::runtime_error("socket failed: " + lastError());
   sockaddr_in address = loopback(0);
   int length = sizeof address;
   if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(s, 64) != 0 ||
+      ::listen(s, backlog) != 0 ||
       ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     const std::string reason = lastError();
     ::closesocket(s);
@@ -65,6 +67,32 @@ Socket connectToLoopback(int port) {
     return wrap(s);
   if (s != INVALID_SOCKET) ::closesocket(s);
   return InvalidSocket;
+}
+
+Socket connectToLoopbackWithin(int port, int timeoutMs) {
+  startup();
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return InvalidSocket;
+  u_long nonBlocking = 1;
+  ::ioctlsocket(s, FIONBIO, &nonBlocking);
+  const sockaddr_in address = loopback(port);
+  bool connected = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (!connected && ::WSAGetLastError() == WSAEWOULDBLOCK) {
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    connected = ::select(0, nullptr, &writable, &failed, &wait) > 0 && FD_ISSET(s, &writable);
+  }
+  if (!connected) {
+    ::closesocket(s);
+    return InvalidSocket;
+  }
+  nonBlocking = 0;
+  ::ioctlsocket(s, FIONBIO, &nonBlocking);
+  return wrap(s);
 }
 
 Socket connectTo(const std::string& host, const std::string& port) {
