@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,17 +36,16 @@ Outcome runQuery(const std::string& url, int timeout, int proxyPort = 0, const s
   const ProgramRun run = runProgram(argv, std::chrono::seconds(120));
   Outcome outcome;
   EXPECT_FALSE(run.timedOut) << "the query was still running after 120 s";
-  std::smatch m;
-  static const std::regex line("code=(-?\\d+) kind=(\\d+) seconds=([\\d.]+) growth=(-?\\d+) fault=(.*)\n");
-  if (!std::regex_search(run.output, m, line)) {
+  const std::size_t at = run.output.find("code=");
+  const std::size_t faultAt = run.output.find(" fault=", at == std::string::npos ? 0 : at);
+  if (at == std::string::npos || faultAt == std::string::npos ||
+      std::sscanf(run.output.c_str() + at, "code=%d kind=%d seconds=%lf growth=%ld", &outcome.code, &outcome.kind,
+                  &outcome.seconds, &outcome.growthKiB) != 4) {
     ADD_FAILURE() << "hostile_client printed: " << run.output << " (exit " << run.exitCode << ")";
     return outcome;
   }
-  outcome.code = std::stoi(m[1]);
-  outcome.kind = std::stoi(m[2]);
-  outcome.seconds = std::stod(m[3]);
-  outcome.growthKiB = std::stol(m[4]);
-  outcome.fault = m[5];
+  outcome.fault = run.output.substr(faultAt + 7);
+  if (!outcome.fault.empty() && outcome.fault.back() == '\n') outcome.fault.pop_back();
   return outcome;
 }
 
@@ -90,10 +88,24 @@ ScriptedServer& server() {
   return instance;
 }
 
+// What a query answered at once adds to the peak memory of its process (the TLS library's
+// set-up, a sanitizer's bookkeeping); the bounds below come on top of it.
+long baselineGrowthKiB() {
+  static const long baseline = [] {
+    server().clear();
+    server().enqueue(cutAfter(answerHead(200, "OK") + countEnvelope("0")));
+    const Outcome outcome = runQuery(server().url(), kTimeout);
+    EXPECT_EQ(outcome.code, 0) << outcome.fault;
+    return outcome.growthKiB;
+  }();
+  return baseline;
+}
+
 class HostileAnswers : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileAnswers, EndTheQueryWithTheirResultWithinBounds) {
   const HostileCase& c = GetParam();
+  baselineGrowthKiB();
   server().clear();
   server().setFallback(c.reply);
   const Outcome outcome = c.throughDigestProxy ? runQuery("http://127.0.0.1:9", kTimeout, server().port(), "Digest")
@@ -104,7 +116,7 @@ TEST_P(HostileAnswers, EndTheQueryWithTheirResultWithinBounds) {
   EXPECT_EQ(outcome.kind, c.kind) << outcome.fault;
   EXPECT_LT(outcome.seconds, c.maxSeconds);
   if (c.maxGrowthKiB > 0) {
-    EXPECT_LT(outcome.growthKiB, c.maxGrowthKiB) << "KiB of peak memory";
+    EXPECT_LT(outcome.growthKiB, baselineGrowthKiB() + c.maxGrowthKiB) << "KiB of peak memory";
   }
   if (!c.faultHolds.empty()) {
     EXPECT_NE(outcome.fault.find(c.faultHolds), std::string::npos) << outcome.fault;
