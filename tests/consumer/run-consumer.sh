@@ -98,9 +98,15 @@ case $route in
     done
     for refused in "$((major - 1))" "$((major + 1))" "$major.999"; do
       if cmake -S "$here" -B "$work/build-$refused" "${cmake_flags[@]}" \
-           -DCMAKE_PREFIX_PATH="$prefix" -DRYX_CONSUMER_REQUIRE="$refused" >/dev/null 2>&1; then
+           -DCMAKE_PREFIX_PATH="$prefix" -DRYX_CONSUMER_REQUIRE="$refused" \
+           >"$work/refused.log" 2>&1; then
         fail "find_package(RYX $refused) accepted version $version"
       fi
+      tr -s ' \n' '  ' <"$work/refused.log" |
+        grep -qF "compatible with requested version \"$refused\"" || {
+        cat "$work/refused.log" >&2
+        fail "find_package(RYX $refused) failed for another reason than the version"
+      }
     done
     run_env=()
     ;;
