@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -342,8 +343,12 @@ TEST(BackOfficeServerAuthentication, RequiresTheConfiguredBasicCredentialsOnBoth
   }
 }
 
+// A refused handshake may reach the client only as a closed connection: writing to it must
+// fail the call, not raise SIGPIPE, and a missing answer must end the call, not hang it.
 int countOverTls(const std::string& url, const char* ca, const char* clientKeyFile) {
+  std::signal(SIGPIPE, SIG_IGN);
   EntitlementOrderServiceSoapBindingProxy proxy;
+  proxy.connect_timeout = proxy.send_timeout = proxy.recv_timeout = 30;
   if (soap_ssl_client_context(&proxy, SOAP_SSL_DEFAULT, clientKeyFile, nullptr, ca, nullptr, nullptr)) {
     return proxy.error;
   }
