@@ -200,6 +200,11 @@ class WebServiceClient {
     const int timeout = configuration.timeout > 0 ? configuration.timeout : DefaultReceiveTimeout;
     proxy_->recv_timeout = timeout;
     proxy_->connect_timeout = timeout;
+#ifdef MSG_NOSIGNAL
+    // A peer that closes the connection while a request is sent must not raise SIGPIPE,
+    // whose default action ends the host.
+    proxy_->socket_flags = MSG_NOSIGNAL;
+#endif
     proxy_->transfer_timeout = timeout > INT_MAX / ReceiveTimeoutsPerAnswer
                                    ? INT_MAX
                                    : timeout * ReceiveTimeoutsPerAnswer;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "messages/MessageFixture.h"
@@ -26,8 +27,11 @@ struct Outcome {
   std::string fault;
 };
 
-Outcome runQuery(const std::string& url, int timeout, int proxyPort = 0, const std::string& scheme = "") {
-  std::vector<std::string> argv = {RYX_HOSTILE_CLIENT, url, std::to_string(timeout)};
+Outcome runQuery(const std::string& url, int timeout, int proxyPort = 0, const std::string& scheme = "",
+                 std::size_t idBytes = 0) {
+  std::vector<std::string> argv = {RYX_HOSTILE_CLIENT};
+  if (idBytes > 0) argv.insert(argv.end(), {"--id-bytes", std::to_string(idBytes)});
+  argv.insert(argv.end(), {url, std::to_string(timeout)});
   if (proxyPort != 0) {
     argv.push_back(std::to_string(proxyPort));
     argv.push_back(scheme);
@@ -36,6 +40,7 @@ Outcome runQuery(const std::string& url, int timeout, int proxyPort = 0, const s
   const ProgramRun run = runProgram(argv, std::chrono::seconds(120));
   Outcome outcome;
   EXPECT_FALSE(run.timedOut) << "the query was still running after 120 s";
+  EXPECT_EQ(run.exitCode, 0) << "hostile_client ended by a signal or failed";
   const std::size_t at = run.output.find("code=");
   const std::size_t faultAt = run.output.find(" fault=", at == std::string::npos ? 0 : at);
   if (at == std::string::npos || faultAt == std::string::npos ||
@@ -222,6 +227,27 @@ TEST(HostileConnect, AnUnansweredConnectionAttemptEndsAtTheConfiguredTimeout) {
   SilentListener silent;
   const Outcome outcome = runQuery(silent.url(), kTimeout);
   EXPECT_EQ(outcome.code, SOAP_TCP_ERROR) << outcome.fault;
+  EXPECT_EQ(outcome.kind, 2);
+  EXPECT_LT(outcome.seconds, 5 * kTimeout);
+}
+
+// A peer that ends the connection (its end of stream, then a reset) while the request is
+// still being sent: the send fails with a broken pipe, and no SIGPIPE ends the process.
+TEST(HostileSend, APeerGoneWhileTheRequestIsSentEndsTheQueryAsAnEndOfStream) {
+  int port = 0;
+  const net::Socket listener = net::listenOnLoopback(port);
+  std::thread peer([listener] {
+    const net::Socket client = net::acceptConnection(listener);
+    char head[1024];
+    net::receiveSome(client, head, sizeof head);
+    net::shutdownWrite(client);
+    net::resetAndClose(client);
+  });
+  // Far more than the connection's buffers take in at once.
+  const Outcome outcome = runQuery("http://127.0.0.1:" + std::to_string(port), kTimeout, 0, "", 64 * 1024 * 1024);
+  peer.join();
+  net::closeSocket(listener);
+  EXPECT_EQ(outcome.code, SOAP_EOF) << outcome.fault;
   EXPECT_EQ(outcome.kind, 2);
   EXPECT_LT(outcome.seconds, 5 * kTimeout);
 }

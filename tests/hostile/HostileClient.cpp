@@ -3,7 +3,9 @@
 //   code=<SoapError code, 0> kind=<error kind> seconds=<duration> growth=<KiB> fault=<text>
 // growth is how far the query raised the process's peak resident size.
 //
-// Usage: hostile_client <back-office URL> <timeout> [<proxy port> <proxy scheme>]
+// Usage: hostile_client [--id-bytes N] <back-office URL> <timeout> [<proxy port> <proxy scheme>]
+// --id-bytes asks for an entitlement identifier of N bytes, for a request that takes long
+// to send.
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -15,8 +17,15 @@
 #include "webservices/Exceptions.h"
 
 int main(int argc, char** argv) {
+  const char* program = argv[0];
+  std::string entitlementId = "E-1";
+  if (argc > 2 && std::string(argv[1]) == "--id-bytes") {
+    entitlementId.assign(std::stoul(argv[2]), 'E');
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 3 && argc != 5) {
-    std::fprintf(stderr, "usage: %s URL TIMEOUT [PROXY-PORT PROXY-SCHEME]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--id-bytes N] URL TIMEOUT [PROXY-PORT PROXY-SCHEME]\n", program);
     return 2;
   }
   RYX::EnvironmentConfiguration config;
@@ -40,7 +49,7 @@ int main(int argc, char** argv) {
   try {
     RYX::EntitlementOrderClient client(config, config.backOfficeURL + "/backoffice/services/EntitlementOrderService",
                                        nullptr);
-    client.queryEntitlementDetails("E-1", 10);
+    client.queryEntitlementDetails(entitlementId, 10);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     kind = RYX::classifyQueryFailure(failure, "unknown failure").kind;
