@@ -46,6 +46,16 @@ inline bool hasHttpScheme(const std::string& endpoint) {
   return startsWith("http:") || startsWith("https:");
 }
 
+// True when every "%" of the endpoint starts an escape of two hexadecimal digits, as a URL
+// requires; the runtime decodes the user information of a URL without checking.
+inline bool hasWellFormedEscapes(const std::string& endpoint) {
+  auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  for (std::size_t i = endpoint.find('%'); i != std::string::npos; i = endpoint.find('%', i + 1)) {
+    if (i + 2 >= endpoint.size() || !isHex(endpoint[i + 1]) || !isHex(endpoint[i + 2])) return false;
+  }
+  return true;
+}
+
 template <class Proxy>
 class WebServiceClient {
  public:
@@ -224,11 +234,12 @@ class WebServiceClient {
   // carrying the Digest answer. Returns the call's result (SOAP_OK on success).
   // Throws WebServiceClientError(WrongEndpoint) when the endpoint's scheme is neither
   // http nor https (the runtime would send something else than an HTTP request), an
-  // empty endpoint included.
+  // empty endpoint included, or when it holds a "%" that starts no escape.
   template <class Request, class Response>
   int runQuery(int (Proxy::*operation)(Request*, Response&), Request* request,
                Response& response) {
-    if (!hasHttpScheme(endpoint_)) throw WebServiceClientError(WrongEndpoint);
+    if (!hasHttpScheme(endpoint_) || !hasWellFormedEscapes(endpoint_))
+      throw WebServiceClientError(WrongEndpoint);
     proxy_->soap_endpoint = endpoint_.c_str();
     putCredentials();
     logger()->logDebug("Run query");

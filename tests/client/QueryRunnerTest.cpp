@@ -72,11 +72,14 @@ class QueryRunner : public ::testing::Test {
 };
 
 // Without an http or https scheme the runtime would send no HTTP request at all (a bare
-// envelope, answered with whatever the peer makes of it).
+// envelope, answered with whatever the peer makes of it); a "%" that starts no escape
+// makes no URL either.
 TEST_F(QueryRunner, AnEndpointWithoutHttpOrHttpsSchemeThrowsWrongEndpointAndSendsNothing) {
   const std::string hostAndPath = "//127.0.0.1:" + std::to_string(server.port()) + CountPath;
-  for (const std::string& endpoint : {std::string(), "htps:" + hostAndPath, "ftp:" + hostAndPath,
-                                     hostAndPath.substr(2), "http" + hostAndPath, " http:" + hostAndPath}) {
+  const std::string withUser = "http://u%zz@" + hostAndPath.substr(2);
+  for (const std::string& endpoint :
+       {std::string(), "htps:" + hostAndPath, "ftp:" + hostAndPath, hostAndPath.substr(2), "http" + hostAndPath,
+        " http:" + hostAndPath, withUser, "http:" + hostAndPath + "%", "http:" + hostAndPath + "%4"}) {
     SCOPED_TRACE("endpoint \"" + endpoint + "\"");
     EnvironmentConfiguration config = baseConfiguration(server.url());
     TestClient wrong(config, endpoint, &logger);
@@ -101,7 +104,7 @@ TEST_F(QueryRunner, HttpAndHttpsSchemesInAnyCaseAreSent) {
   for (const char* scheme : {"http:", "HTTP:", "hTtP:"}) {
     server.enqueue(countSuccess());
     EnvironmentConfiguration config = baseConfiguration(server.url());
-    TestClient right(config, scheme + hostAndPath, &logger);
+    TestClient right(config, scheme + hostAndPath + "%3f", &logger);
     EXPECT_EQ(right.count(), SOAP_OK) << scheme;
   }
   EXPECT_EQ(server.requests().size(), 3u);
