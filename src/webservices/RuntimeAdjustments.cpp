@@ -146,6 +146,14 @@ size_t receiveBytes(struct soap* soap, char* buffer, size_t length) {
 int parseHttpAnswer(struct soap* soap) {
   PluginState* plugin = state(soap);
   if (!plugin) return soap->error = SOAP_PLUGIN_ERROR;
+  // A proxy's answer to CONNECT is read in the middle of the connect, on a fresh
+  // connection, without the runtime's set-up of a receive (beginReceive): the bounds
+  // start afresh here, not from what earlier answers of the call left.
+  if (soap->status == SOAP_CONNECT) {
+    plugin->streamEnded = false;
+    plugin->cut = Cut::None;
+    plugin->scanner.reset();
+  }
   int result = plugin->fparse(soap);
   if (result == SOAP_ZLIB_ERROR && readAsMessage(soap->status)) soap->status = 0;
   if ((soap->imode & (SOAP_ENC_MIME | SOAP_ENC_DIME)) != 0) {

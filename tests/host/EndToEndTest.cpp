@@ -116,6 +116,23 @@ TEST_F(EndToEnd, ThroughSquidWithDigestAuthentication) {
   expectSampleRecords(c);
 }
 
+TEST_F(EndToEnd, ThroughSquidWithDigestAuthenticationOverTls) {
+  const TestCertificates& certificates = testCertificates();
+  auto backOffice =
+      startBackOffice({"--cert", certificates.serverCert, "--key", certificates.serverKey});
+  SquidProxy squid(SquidProxy::Auth::Digest);
+  RYX::EnvironmentConfiguration c = configuration(backOffice->url("https"));
+  c.sslType = RYX::SslServerAuthentication;
+  c.caCertificate = certificates.ca;
+  c.proxySettings.enabled = true;
+  c.proxySettings.host = squid.host();
+  c.proxySettings.port = std::to_string(squid.port());
+  c.proxySettings.userName = squid.user();
+  c.proxySettings.password = squid.password();
+  c.proxySettings.authenticationScheme = "Digest";
+  expectSampleRecords(c);
+}
+
 TEST_F(EndToEnd, AnUnreachableBackOfficeIsAConnectionFailure) {
   const int port = freePort();
   RYX::TamberloInterface* object = create(configuration("http://127.0.0.1:" + std::to_string(port)));

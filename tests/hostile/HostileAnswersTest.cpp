@@ -12,7 +12,7 @@
 
 #include "messages/MessageFixture.h"
 #include "support/HostileReplies.h"
-#include "support/PeerProcess.h"
+#include "support/Process.h"
 #include "support/RawConnection.h"
 
 namespace ryxtest {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "boundary/QueryFailure.h"
-#include "support/PeerProcess.h"
+#include "support/Process.h"
 #include "webservices/EntitlementOrderClient.h"
 #include "webservices/Exceptions.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Process.h"
 #include "support/Socket.h"
 #include "support/TestFiles.h"
 
@@ -19,19 +20,6 @@ using net::freePort;
 // Returns true once 127.0.0.1:port accepts a connection; false at the deadline, or as soon as
 // the process `pid` (when > 0) has exited.
 bool waitUntilAccepting(int port, std::chrono::milliseconds timeout, pid_t pid = -1);
-
-// Runs a program to its end and returns what it wrote to stdout; stderr passes through.
-// A program still running after `timeout` is killed (timedOut is then true).
-struct ProgramRun {
-  int exitCode = -1;  // -1 when killed or ended by a signal
-  bool timedOut = false;
-  std::string output;
-};
-ProgramRun runProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
-
-// The resident size of the calling process now, and the largest it has had so far, in KiB.
-long residentKiB();
-long peakResidentKiB();
 
 // Throws a clear error when the program a test needs is not installed.
 void requireExecutable(const std::string& path, const std::string& package);

@@ -119,8 +119,8 @@ class WindowsEndToEnd : public ::testing::Test {
 
   std::string log() const { return scratch.file("ryx.log"); }
 
-  static void expectSampleRecords(const Outcome& outcome) {
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  void expectSampleRecords(const Outcome& outcome) const {
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output << "\nlibrary log:\n" << readFile(log());
     for (const char* record : {"entitlement \"ENT-1001\"", "line item \"ACT-1001-A\"",
                                "term: \"30 DAYS\"", "device \"DEV-0001\""}) {
       EXPECT_NE(outcome.output.find(record), std::string::npos) << record << " in\n" << outcome.output;
