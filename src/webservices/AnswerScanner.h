@@ -21,11 +21,11 @@ constexpr std::size_t MaxHeaderLines = 100;
 
 // Message body: a page holds at most 100,000 records, since the runtime refuses more
 // than 100,000 occurrences of a repeated element (so a page size above that cannot be
-// read whatever the bound). A budget of 1 KiB per record is more than a device with a
-// handful of dictionary entries (about 600 bytes of XML) or an entitlement line item with
-// its products and attributes (about 1 KB) takes, so the largest page that can be read,
-// envelope included, stays within 102,400,000 bytes. The default pages (2000
-// entitlements, 500 devices) take a few megabytes.
+// read whatever the bound). The stand-in back office writes a device with two dictionary
+// entries in about 240 bytes of XML (each further entry about 90) and an entitlement line
+// item with its products and attributes in about 800; a budget of 1 KiB per record keeps
+// the largest page that can be read, envelope included, within 102,400,000 bytes. The
+// default pages (2000 entitlements, 500 devices) take a few megabytes.
 constexpr std::size_t MaxRecordsPerPage = 100000;
 constexpr std::size_t RecordBudgetBytes = 1024;
 constexpr std::size_t MaxMessageBytes = MaxRecordsPerPage * RecordBudgetBytes;
