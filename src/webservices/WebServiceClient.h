@@ -14,6 +14,7 @@
 #include <string>
 
 #include "boundary/LoggerStub.h"
+#include "boundary/platform/BrokenPipeGuard.h"
 #include "ryx/logger.h"
 #include "ryx/ryx.h"
 #include "webservices/ConnectAuthorizationFilter.h"
@@ -243,7 +244,7 @@ class WebServiceClient {
     proxy_->soap_endpoint = endpoint_.c_str();
     putCredentials();
     logger()->logDebug("Run query");
-    int result = (proxy_->*operation)(request, response);
+    int result = call(operation, request, response);
     if (result == 407 && proxySettings_.authenticationScheme == "Digest") {
       logger()->logDebug("Wrong proxy authorization. Try connect with digest proxy authorization");
       SavedDigestAuthorization saved(proxy_);
@@ -252,7 +253,7 @@ class WebServiceClient {
       // Parsing the 407 answer cleared them.
       putCredentials();
       logger()->logDebug("Run query again");
-      result = (proxy_->*operation)(request, response);
+      result = call(operation, request, response);
       logger()->logDebug("Release authorization data");
       saved.release();
     }
@@ -281,6 +282,15 @@ class WebServiceClient {
   }
 
  private:
+  // One exchange. A peer gone while the request is written must end the call, not the
+  // host: over TLS the writes are the TLS library's own, which the send flags set in
+  // initialize do not reach.
+  template <class Request, class Response>
+  int call(int (Proxy::*operation)(Request*, Response&), Request* request, Response& response) {
+    const platform::BrokenPipeGuard brokenPipe;
+    return (proxy_->*operation)(request, response);
+  }
+
   // The proxy credentials saved around the repeated call; released also when a logger
   // exception leaves runQuery in between.
   struct SavedDigestAuthorization {

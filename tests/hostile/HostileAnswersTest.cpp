@@ -14,6 +14,13 @@
 #include "support/HostileReplies.h"
 #include "support/Process.h"
 #include "support/RawConnection.h"
+#include "support/TestCertificates.h"
+
+#ifndef _WIN32
+#include <openssl/ssl.h>
+
+#include <cstdlib>
+#endif
 
 namespace ryxtest {
 namespace {
@@ -251,6 +258,47 @@ TEST(HostileSend, APeerGoneWhileTheRequestIsSentEndsTheQueryAsAnEndOfStream) {
   EXPECT_EQ(outcome.kind, 2);
   EXPECT_LT(outcome.seconds, 5 * kTimeout);
 }
+
+#ifndef _WIN32
+// The same over TLS, where the writes are OpenSSL's own and no send flag keeps SIGPIPE away.
+// The client trusts the test CA through OpenSSL's default store (an https endpoint with no
+// TLS type of its own).
+TEST(HostileSend, APeerGoneWhileTheRequestIsSentOverTlsEndsTheQueryNotTheProcess) {
+  const TestCertificates& tls = testCertificates();
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(SSL_CTX_use_certificate_chain_file(context, tls.serverCert.c_str()), 1);
+  ASSERT_EQ(SSL_CTX_use_PrivateKey_file(context, tls.serverKey.c_str(), SSL_FILETYPE_PEM), 1);
+  int port = 0;
+  const net::Socket listener = net::listenOnLoopback(port);
+  bool handshakeDone = false;
+  std::thread peer([listener, context, &handshakeDone] {
+    const net::Socket client = net::acceptConnection(listener);
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, static_cast<int>(client));
+    if (SSL_accept(ssl) == 1) {
+      handshakeDone = true;
+      char head[1024];
+      SSL_read(ssl, head, sizeof head);
+    }
+    SSL_free(ssl);
+    net::shutdownWrite(client);
+    net::resetAndClose(client);
+  });
+  const char* previous = std::getenv("SSL_CERT_FILE");
+  const std::string saved = previous ? previous : "";
+  setenv("SSL_CERT_FILE", tls.ca.c_str(), 1);
+  const Outcome outcome =
+      runQuery("https://127.0.0.1:" + std::to_string(port), kTimeout, 0, "", 64 * 1024 * 1024);
+  if (previous) setenv("SSL_CERT_FILE", saved.c_str(), 1); else unsetenv("SSL_CERT_FILE");
+  peer.join();
+  net::closeSocket(listener);
+  SSL_CTX_free(context);
+  EXPECT_TRUE(handshakeDone) << "the client never reached the request";
+  EXPECT_EQ(outcome.kind, 2) << "code " << outcome.code << ": " << outcome.fault;
+  EXPECT_LT(outcome.seconds, 5 * kTimeout);
+}
+#endif
 
 }  // namespace
 }  // namespace ryxtest
