@@ -209,8 +209,8 @@ TEST_F(WindowsEndToEnd, LoggerDllIsNotLookedForBesideRyxDll) {
   EXPECT_FALSE(std::filesystem::exists(log()));
 }
 
-// Types 1 (and 0 with an https URL) trust CryptoAPI's ROOT store besides OpenSSL's own
-// defaults; types 2 and 3 trust only the configured CA.
+// Types 1 and other values than 0, 2 and 3 (and 0 with an https URL) trust CryptoAPI's
+// ROOT store besides OpenSSL's own defaults; types 2 and 3 trust only the configured CA.
 TEST_F(WindowsEndToEnd, TheDefaultTrustStoreIsTheSystemRootStore) {
   const std::string tool = required("RYX_WINDOWS_TRUST_TOOL");
   const TestCertificates& certificates = testCertificates();
@@ -218,10 +218,11 @@ TEST_F(WindowsEndToEnd, TheDefaultTrustStoreIsTheSystemRootStore) {
       startBackOffice({"--cert", certificates.serverCert, "--key", certificates.serverKey});
   const std::vector<std::string> typeOne = {"--url", backOffice->url("https"), "--ssl-type", "1"};
   const std::vector<std::string> typeZero = {"--url", backOffice->url("https")};
+  const std::vector<std::string> typeSeven = {"--url", backOffice->url("https"), "--ssl-type", "7"};
   const std::vector<std::string> typeTwoForeign = {"--url", backOffice->url("https"), "--ssl-type",
                                                    "2", "--ca", windowsPath(certificates.otherCa)};
 
-  for (const auto& options : {typeOne, typeZero}) {
+  for (const auto& options : {typeOne, typeZero, typeSeven}) {
     const Outcome unknown = runHost(options);
     EXPECT_NE(unknown.output.find("kind 1 (SoapFailure)"), std::string::npos) << unknown.output;
   }
@@ -234,8 +235,13 @@ TEST_F(WindowsEndToEnd, TheDefaultTrustStoreIsTheSystemRootStore) {
     ~RemoveRoot() { runUnderWine({windowsPath(tool), "remove", windowsPath(ca)}); }
   } removeRoot{tool, certificates.ca};
 
-  expectSampleRecords(runHost(typeOne));
-  expectSampleRecords(runHost(typeZero));
+  for (const auto& options : {typeOne, typeZero, typeSeven}) {
+    // Type 7 is reported at creation (kind 4) and then runs like type 1.
+    const Outcome trusted = runHost(options);
+    for (const char* record : {"entitlement \"ENT-1001\"", "device \"DEV-0001\""}) {
+      EXPECT_NE(trusted.output.find(record), std::string::npos) << record << " in\n" << trusted.output;
+    }
+  }
   const Outcome foreign = runHost(typeTwoForeign);
   EXPECT_NE(foreign.output.find("kind 1 (SoapFailure)"), std::string::npos) << foreign.output;
 }
