@@ -341,8 +341,7 @@ class WebServiceClient {
   int32_t sslType_ = NoSsl;
   LoggerInterface* givenLogger_;
   LoggerStub stubLogger_;
-  // Exceptions in flight when the client was built: more at its destruction means the
-  // stack is being unwound.
+  // Where a logger exception of the release lines goes; null drops it.
   std::exception_ptr* releaseFailure_ = nullptr;
 };
 
