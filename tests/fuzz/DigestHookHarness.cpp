@@ -119,7 +119,8 @@ Outcome runDigestHook(const std::uint8_t* data, std::size_t size) {
 
   // Whole exchanges: the answers' heads go through the runtime's parser and the hook;
   // a 407 is answered by a repeat with the saved proxy credentials, as the client does.
-  const std::string url = "http://127.0.0.1:8080" + path;
+  // The endpoint is the host's configuration, not the peer's: it stays fixed.
+  const std::string url = "http://127.0.0.1:8080/backoffice/services/ManageDeviceService";
   RYX::DigestAuthInfo info{};
   for (int i = 0; i < MaxExchanges; ++i) {
     soap->userid = backOfficeCredentials ? "reader" : nullptr;

@@ -24,8 +24,9 @@ Outcome runResponseReader(const std::uint8_t* data, std::size_t size);
 // comes under, bits 4-5 the method of the request written straight through the hook,
 // bit 6 GET for the exchanges; second byte: bit 0 sets back-office credentials; third
 // byte: the receive-size seed; bit 7 of each is ignored, so they need no NUL byte), a
-// challenge value, the proxy user, the proxy password, a request path, and then the
-// answers of successive connections separated by AnswerSeparator.
+// challenge value, the proxy user, the proxy password, the path of the request written
+// straight through the hook, and then the answers of successive connections separated
+// by AnswerSeparator.
 Outcome runDigestHook(const std::uint8_t* data, std::size_t size);
 
 }  // namespace ryxfuzz
