@@ -77,6 +77,11 @@ std::size_t AnswerScanner::acceptHead(const char* bytes, std::size_t length) {
     }
     const char c = bytes[i++];
     ++headBytes_;
+    if (!leadChecked_) {
+      if (checkLead(c)) return i - 1;
+      // The runtime skips blanks and control bytes before the status line.
+      if (!leadChecked_ && !leadDash_) continue;
+    }
     if (afterCarriageReturn_) {
       // The runtime takes the byte after a carriage return as the line's end when it is
       // a line feed and drops it otherwise.
@@ -96,6 +101,25 @@ std::size_t AnswerScanner::acceptHead(const char* bytes, std::size_t length) {
     }
   }
   return i;
+}
+
+// The runtime skips blanks and control bytes before an answer's status line, and reads
+// an answer whose first bytes after them are "--" as a multipart message, before any
+// header is parsed: such an answer is refused here. True when the answer stops at this
+// byte.
+bool AnswerScanner::checkLead(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (leadDash_) {
+    leadChecked_ = true;
+    if (c == '-') stop(Finding::Attachments);
+    return stopped_;
+  }
+  if (byte <= ' ') return false;
+  if (c == '-')
+    leadDash_ = true;
+  else
+    leadChecked_ = true;
+  return false;
 }
 
 void AnswerScanner::endHeaderLine() {
@@ -182,7 +206,8 @@ void AnswerScanner::scanPrologue(char c) {
   }
   afterLessThan_ = c == '<';
   const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper == kDoctype[doctypeMatched_]) {
+  // After a whole match (a NUL byte may follow it in the same receive) nothing is matched.
+  if (doctypeMatched_ < kDoctypeLength && upper == kDoctype[doctypeMatched_]) {
     if (++doctypeMatched_ == kDoctypeLength) stop(Finding::Doctype);
   } else {
     doctypeMatched_ = c == '<' ? 1 : 0;

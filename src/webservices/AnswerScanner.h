@@ -42,6 +42,7 @@ class AnswerScanner {
     HeaderBlockTooLarge,  // the header block passed MaxHeaderBlockBytes or MaxHeaderLines
     MessageTooLarge,      // the body passed MaxMessageBytes
     Doctype,              // a "<!DOCTYPE" stands before the first element of a message
+    Attachments,          // the answer begins as a multipart message, without a header
   };
 
   // Starts a new answer.
@@ -64,6 +65,7 @@ class AnswerScanner {
  private:
   std::size_t acceptHead(const char* bytes, std::size_t length);
   std::size_t acceptBody(const char* bytes, std::size_t length);
+  bool checkLead(char byte);
   void endHeaderLine();
   void scanBody(const char* bytes, std::size_t length);
   void scanPrologue(char byte);
@@ -75,6 +77,8 @@ class AnswerScanner {
   // Header block. Lines end as the runtime reads them: at a line feed, or at a carriage
   // return together with the byte after it, whatever that byte is.
   bool inBody_ = false;
+  bool leadChecked_ = false;  // the answer's first bytes after blanks are not "--"
+  bool leadDash_ = false;     // its first such byte is "-"
   std::size_t headBytes_ = 0;
   std::size_t headLines_ = 0;
   bool afterCarriageReturn_ = false;

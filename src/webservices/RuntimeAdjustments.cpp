@@ -127,6 +127,10 @@ size_t receiveBytes(struct soap* soap, char* buffer, size_t length) {
     case AnswerScanner::Finding::HeaderBlockTooLarge: noteCut(plugin, Cut::HeaderBlock); break;
     case AnswerScanner::Finding::MessageTooLarge: noteCut(plugin, Cut::Message); break;
     case AnswerScanner::Finding::Doctype: noteCut(plugin, Cut::Doctype); break;
+    case AnswerScanner::Finding::Attachments:
+      plugin->attachmentError = SOAP_MIME_ERROR;
+      noteCut(plugin, Cut::Attachments);
+      break;
     case AnswerScanner::Finding::None: break;
   }
   return used;
@@ -184,7 +188,14 @@ int parseHeaderLine(struct soap* soap, const char* key, const char* value) {
     soap->authrealm = nullptr;
     return SOAP_OK;
   }
-  const bool attributes = challenge || !soap_tag_cmp(key, "Content-Type") || !soap_tag_cmp(key, "Accept-Encoding");
+  // The runtime reads a challenge's attributes from its seventh byte on, so they are
+  // walked from there, as it walks them.
+  if (challenge && hasStrayPercent(value + kChallengeSchemeLength)) {
+    const std::string safe = std::string(value, kChallengeSchemeLength) +
+                             withStrayPercentsEscaped(value + kChallengeSchemeLength);
+    return plugin->fparsehdr(soap, key, safe.c_str());
+  }
+  const bool attributes = !soap_tag_cmp(key, "Content-Type") || !soap_tag_cmp(key, "Accept-Encoding");
   if (attributes && hasStrayPercent(value)) {
     const std::string safe = withStrayPercentsEscaped(value);
     return plugin->fparsehdr(soap, key, safe.c_str());

@@ -83,6 +83,16 @@ INSTANTIATE_TEST_SUITE_P(
                  Finding::Doctype, 0},
         ScanCase{"DoctypeAfterTheFirstElementIsContent", kHead + "<e:Envelope><!DOCTYPE x></e:Envelope>",
                  Finding::None, kAll},
+        ScanCase{"DoctypeFollowedByANulByte", kHead + "<!DOCTYPE" + std::string(1, '\0') + "x>" + kEnvelope,
+                 Finding::Doctype, 0},
+        // The runtime skips blanks before the status line and reads an answer that then
+        // begins with "--" as multipart, without any header.
+        ScanCase{"MultipartWithoutHeader", "\r\n--b\r\nContent-Type: text/xml\r\n\r\n" + kEnvelope,
+                 Finding::Attachments, 3},
+        ScanCase{"LeadingBlankLinesAreNoHeaderBlock",
+                 "\r\n\r\nHTTP/1.1 200 OK\r\n" + lines(100, "X: y") + "\r\n" + kEnvelope,
+                 Finding::HeaderBlockTooLarge, 4 + 17 + 100 * 6},
+        ScanCase{"OneLeadingDashIsNoMultipart", "-HTTP/1.1 200 OK\r\n\r\n" + kEnvelope, Finding::None, kAll},
         ScanCase{"DoctypeInAnErrorPageIsText",
                  "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n<!DOCTYPE html><html/>", Finding::None, kAll}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return info.param.name; });

@@ -54,7 +54,9 @@ TEST_F(HeaderParsing, AStrayPercentInAnAttributeIsTakenAsItStands) {
   };
   for (const Case& c : {Case{"Basic realm=a%!!b", "a%!!b"}, Case{"Basic realm=%", "%"}, Case{"Basic realm=%2", "%2"},
                         Case{"Basic realm=x% y, other=1", "x% y"}, Case{"Basic realm=%41%zz%", "A%zz%"},
-                        Case{"Basic realm=\"q%!!\"", "q%!!"}, Case{"Basic %!!=1, realm=r", "r"}}) {
+                        Case{"Basic realm=\"q%!!\"", "q%!!"}, Case{"Basic %!!=1, realm=r", "r"},
+                        // The runtime reads from the seventh byte on: this quote is not its.
+                        Case{"\"Basic realm=%zz\"", "%zz"}}) {
     SCOPED_TRACE(c.value);
     ns1__getEntitlementCountResponseType response;
     EXPECT_EQ(401, entitlementCount(cutAfter(answerHead(401, "Unauthorized",

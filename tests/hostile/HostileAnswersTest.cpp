@@ -212,6 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
                     cutAfter(answerHead(200, "OK", "Content-Type: multipart/related; boundary=\"b\"; type=\"text/xml\"\r\n") +
                              "--b\r\nContent-Type: text/xml\r\n\r\n" + countEnvelope("0") + "\r\n--b--\r\n"),
                     SOAP_MIME_ERROR, 1, 5},
+        HostileCase{"MultipartWithoutHeader",
+                    cutAfter("\r\n--b\r\nContent-Type: %zz\r\n\r\n" + countEnvelope("0") + "\r\n--b--\r\n"),
+                    SOAP_MIME_ERROR, 1, 5},
         HostileCase{"DimeAnswer",
                     cutAfter(answerHead(200, "OK", "Content-Type: application/dime\r\n") +
                              std::string("\x0c\x20\x00\x00\x00\x00\x00\x00\x7f\xff\xff\xff", 12)),
